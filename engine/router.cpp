@@ -6,103 +6,6 @@
 #include <limits>
 #include <stdexcept>
 
-// ---- TVector ---------------------------------------------------------------
-
-TVector& TVector::unit()
-{
-    const float inv = 1.0f / mag();
-    x *= inv;
-    y *= inv;
-    z *= inv;
-    return *this;
-}
-
-float TVector::dot(const TVector& b) const
-{
-    if (valid == 0 || b.valid == 0)
-        return 0.0f;
-    return x * b.x + y * b.y + z * b.z;
-}
-
-float& TVector::c(int i)
-{
-    switch (i) {
-    case 1: return y;
-    case 2: return z;
-    default: return x;
-    }
-}
-
-TVector& TVector::add(const TVector& a, const TVector& b, TVector& out)
-{
-    out.x = a.x + b.x;
-    out.y = a.y + b.y;
-    out.z = a.z + b.z;
-    out.valid = 1;
-    return out;
-}
-
-TVector& TVector::subtract(const TVector& a, const TVector& b, TVector& out)
-{
-    out.x = a.x - b.x;
-    out.y = a.y - b.y;
-    out.z = a.z - b.z;
-    out.valid = 1;
-    return out;
-}
-
-TVector& TVector::multiply(const TVector& a, const float& s, TVector& out)
-{
-    out.x = a.x * s;
-    out.y = a.y * s;
-    out.z = a.z * s;
-    out.valid = a.valid;
-    return out;
-}
-
-TVector& TVector::invert(const TVector& a, TVector& out)
-{
-    out.x = -a.x;
-    out.y = -a.y;
-    out.z = -a.z;
-    out.valid = a.valid;
-    return out;
-}
-
-TVector& TVector::cross(const TVector& a, const TVector& b, TVector& out)
-{
-    // Computed into locals first so that out may alias a or b.
-    const float cx = a.y * b.z - a.z * b.y;
-    const float cy = a.z * b.x - a.x * b.z;
-    const float cz = a.x * b.y - a.y * b.x;
-    out.x = cx;
-    out.y = cy;
-    out.z = cz;
-    return out;
-}
-
-TVector TVector::operator+(const TVector& b) const
-{
-    TVector r;
-    return add(*this, b, r);
-}
-
-TVector TVector::operator-(const TVector& b) const
-{
-    TVector r;
-    return subtract(*this, b, r);
-}
-
-TVector TVector::operator*(const float& s) const
-{
-    TVector r;
-    return multiply(*this, s, r);
-}
-
-TVector& TVector::operator+=(const TVector& b) { return add(*this, b, *this); }
-TVector& TVector::operator-=(const TVector& b) { return subtract(*this, b, *this); }
-TVector& TVector::operator*=(const float& s) { return multiply(*this, s, *this); }
-
 // ---- spline evaluation -----------------------------------------------------
 
 namespace {
@@ -146,8 +49,8 @@ Segment closedSegment(float t, int64_t n)
     return {i, i % n, u - static_cast<float>(i)};
 }
 
-// Python-style modulo is not wanted here: the remainder keeps the sign of the
-// dividend, as the index arithmetic of the closed route expects.
+// The remainder with the sign of the dividend, as the closed route's index
+// arithmetic is defined.
 int64_t remainderOf(int64_t a, int64_t n) { return a % n; }
 
 // The four neighbour indices of a closed-route segment.
@@ -164,23 +67,43 @@ void closedNeighbours(const Segment& seg, int64_t n, int64_t idx[4])
     }
 }
 
-// One component of the cubic Hermite curve from p1 to p2 with the
-// Catmull-Rom tangents m1 = (p2 - p0) / 2 and m2 = (p3 - p1) / 2:
+// The cubic Hermite curve from p1 to p2 with the Catmull-Rom tangents
+// m1 = (p2 - p0) / 2 and m2 = (p3 - p1) / 2, per component:
 //   f^2 (f (2 p1 - 2 p2 + m1 + m2) + (-3 p1 + 3 p2 - 2 m1 - m2)) + f m1 + p1.
 // The coefficients depend only on the segment, so they are kept while
 // consecutive evaluations stay on it; at f = 0 the curve yields p1 exactly.
+// The components x, y, z (and an unused fourth lane) are laid out side by
+// side so that the compiler can work on all of them at once; each lane's
+// arithmetic is the same single-precision sequence.
 struct Cubic {
-    float a, b, m1, p1;
+    alignas(16) float a[4];
+    alignas(16) float b[4];
+    alignas(16) float m1[4];
+    alignas(16) float p1[4];
 
-    void set(float p0, float q1, float p2, float p3)
+    void set(const TVector& q0, const TVector& q1, const TVector& q2, const TVector& q3)
     {
-        m1 = (p2 - p0) * 0.5f;
-        const float m2 = (p3 - q1) * 0.5f;
-        a = 2.0f * q1 - 2.0f * p2 + m1 + m2;
-        b = -3.0f * q1 + 3.0f * p2 - 2.0f * m1 - m2;
-        p1 = q1;
+        const float p0v[4] = {q0.x, q0.y, q0.z, 0.0f};
+        const float p1v[4] = {q1.x, q1.y, q1.z, 0.0f};
+        const float p2v[4] = {q2.x, q2.y, q2.z, 0.0f};
+        const float p3v[4] = {q3.x, q3.y, q3.z, 0.0f};
+        for (int c = 0; c < 4; ++c) {
+            m1[c] = (p2v[c] - p0v[c]) * 0.5f;
+            const float m2 = (p3v[c] - p1v[c]) * 0.5f;
+            a[c] = 2.0f * p1v[c] - 2.0f * p2v[c] + m1[c] + m2;
+            b[c] = -3.0f * p1v[c] + 3.0f * p2v[c] - 2.0f * m1[c] - m2;
+            p1[c] = p1v[c];
+        }
     }
-    float at(float f) const { return f * f * (f * a + b) + f * m1 + p1; }
+    void at(float f, TVector& out) const
+    {
+        float r[4];
+        for (int c = 0; c < 4; ++c)
+            r[c] = f * f * (f * a[c] + b[c]) + f * m1[c] + p1[c];
+        out.x = r[0];
+        out.y = r[1];
+        out.z = r[2];
+    }
 };
 
 // The spline of one point list, remembering the last segment's coefficients.
@@ -191,24 +114,17 @@ public:
     void eval(const int64_t idx[4], float f, TVector& out)
     {
         if (idx[0] != cached_[0] || idx[1] != cached_[1] || idx[2] != cached_[2] || idx[3] != cached_[3]) {
-            const TVector& q0 = pts_[static_cast<size_t>(idx[0])];
-            const TVector& q1 = pts_[static_cast<size_t>(idx[1])];
-            const TVector& q2 = pts_[static_cast<size_t>(idx[2])];
-            const TVector& q3 = pts_[static_cast<size_t>(idx[3])];
-            x_.set(q0.x, q1.x, q2.x, q3.x);
-            y_.set(q0.y, q1.y, q2.y, q3.y);
-            z_.set(q0.z, q1.z, q2.z, q3.z);
+            curve_.set(pts_[static_cast<size_t>(idx[0])], pts_[static_cast<size_t>(idx[1])],
+                       pts_[static_cast<size_t>(idx[2])], pts_[static_cast<size_t>(idx[3])]);
             std::copy(idx, idx + 4, cached_);
         }
-        out.x = x_.at(f);
-        out.y = y_.at(f);
-        out.z = z_.at(f);
+        curve_.at(f, out);
     }
 
 private:
     const std::vector<TVector>& pts_;
     int64_t cached_[4] = {-1, -1, -1, -1};
-    Cubic x_{}, y_{}, z_{};
+    Cubic curve_{};
 };
 
 // The one-output spline of a route, for loops that evaluate it many times
@@ -216,12 +132,33 @@ private:
 // segment's coefficients reused between evaluations on one segment.
 class RouteSpline {
 public:
-    explicit RouteSpline(const Router& route) : route_(route), curve_(route.points) {}
+    explicit RouteSpline(const Router& route)
+        : route_(route),
+          curve_(route.points),
+          n_(route.count),
+          usable_(route.count > 0 && route.points.size() >= static_cast<size_t>(route.count)),
+          interiorEnd_(static_cast<float>(static_cast<int64_t>(route.count) - 2))
+    {
+    }
 
     void at(float t, TVector& out)
     {
-        const int64_t n = route_.count;
-        if (n <= 0 || route_.points.size() < static_cast<size_t>(n)) {
+        if (usable_ && t > 2.0f && t < interiorEnd_) {
+            // Away from the ends, open and closed routes alike take the
+            // segment starting at trunc(t) and its direct neighbours.
+            const int64_t i = static_cast<int64_t>(t);
+            const int64_t idx[4] = {i - 1, i, i + 1, i + 2};
+            curve_.eval(idx, t - static_cast<float>(i), out);
+            return;
+        }
+        nearEnds(t, out);
+    }
+
+private:
+    void nearEnds(float t, TVector& out)
+    {
+        const int64_t n = n_;
+        if (!usable_) {
             out = TVector();
             out.valid = 0;
             return;
@@ -250,15 +187,7 @@ public:
             if (v < 0 || v >= n)
                 v = n - 1;
 
-        if (seg.f == 0.0f && finiteAround(idx)) {
-            // With finite points the curve at f = 0 is p1 exactly.
-            const TVector& p1 = route_.points[static_cast<size_t>(idx[1])];
-            out.x = p1.x;
-            out.y = p1.y;
-            out.z = p1.z;
-        } else {
-            curve_.eval(idx, seg.f, out);
-        }
+        curve_.eval(idx, seg.f, out);
 
         if (!route_.closed) {
             if (t > static_cast<float>(n))
@@ -268,19 +197,11 @@ public:
         }
     }
 
-private:
-    bool finiteAround(const int64_t idx[4]) const
-    {
-        for (int k = 0; k < 4; ++k) {
-            const TVector& p = route_.points[static_cast<size_t>(idx[k])];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return false;
-        }
-        return true;
-    }
-
     const Router& route_;
     SegmentCurve curve_;
+    int64_t n_;
+    bool usable_;
+    float interiorEnd_;
 };
 
 }  // namespace
@@ -390,13 +311,22 @@ void Router::CalcLength()
         length = 0.0;
         return;
     }
+    // Away from the ends the curve passes exactly through finite points at
+    // whole indices, so there the points are read directly.
+    bool finite = count < (1 << 24);
+    for (int32_t i = 0; finite && i < count; ++i)
+        finite = std::isfinite(points[i].x) && std::isfinite(points[i].y) && std::isfinite(points[i].z);
+
     RouteSpline spline(*this);
     TVector previous;
     spline.at(0.0f, previous);
     double total = 0.0;
     for (int32_t i = 0; i < count; ++i) {
         TVector current;
-        spline.at(static_cast<float>(i), current);
+        if (finite && i > 2 && i < count - 2)
+            current = TVector(points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y, points[static_cast<size_t>(i)].z);
+        else
+            spline.at(static_cast<float>(i), current);
         total += (current - previous).mag();
         previous = current;
     }
@@ -423,15 +353,18 @@ void Router::Normalize(int n, int sub)
             table[static_cast<size_t>(j + 1)] = total;
         }
     } else {
-        // Each step's end is the next step's start: evaluated once, reused.
+        // The spline at every step k / sub (each step's end is the next
+        // step's start, so each is evaluated once), then the step lengths,
+        // then their running total in order.
         RouteSpline spline(*this);
-        TVector a, b;
-        spline.at(0.0f, a);
+        std::vector<TVector> samples(static_cast<size_t>(steps + 1));
+        for (int64_t k = 0; k <= steps; ++k)
+            spline.at(static_cast<float>(k) / static_cast<float>(sub), samples[static_cast<size_t>(k)]);
+        for (int64_t k = 0; k < steps; ++k)
+            table[static_cast<size_t>(k + 1)] = (samples[static_cast<size_t>(k)] - samples[static_cast<size_t>(k + 1)]).mag();
         for (int64_t k = 0; k < steps; ++k) {
-            spline.at(static_cast<float>(k + 1) / static_cast<float>(sub), b);
-            total += (a - b).mag();
+            total += table[static_cast<size_t>(k + 1)];
             table[static_cast<size_t>(k + 1)] = total;
-            a = b;
         }
     }
 
@@ -457,8 +390,8 @@ void Router::Normalize(int n, int sub)
     }
 
     Clearroute();
-    for (const TVector& p : fresh)
-        Addroute(p);
+    points.swap(fresh);
+    count = static_cast<int32_t>(points.size());
 }
 
 void Router::Smooth(int passes)

@@ -30,9 +30,21 @@ struct TVector {
 
     float mag() const { return std::sqrt(sqr<float>(x) + sqr<float>(y) + sqr<float>(z)); }
     // Scales to unit length in place; a zero vector becomes non-finite.
-    TVector& unit();
+    TVector& unit()
+    {
+        const float inv = 1.0f / mag();
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        return *this;
+    }
     // 0 when either operand is flagged invalid.
-    float dot(const TVector& b) const;
+    float dot(const TVector& b) const
+    {
+        if (valid == 0 || b.valid == 0)
+            return 0.0f;
+        return x * b.x + y * b.y + z * b.z;
+    }
     bool isValid() const { return valid != 0; }
 
     float& X() { return x; }
@@ -43,22 +55,71 @@ struct TVector {
     float Z() const { return z; }
 
     // Component i: 0 x, 1 y, 2 z; any other i gives x.
-    float& c(int i);
+    float& c(int i) { return i == 1 ? y : i == 2 ? z : x; }
     TVector& Default() { return *this; }
 
-    static TVector& add(const TVector& a, const TVector& b, TVector& out);
-    static TVector& subtract(const TVector& a, const TVector& b, TVector& out);
-    static TVector& multiply(const TVector& a, const float& s, TVector& out);
-    static TVector& invert(const TVector& a, TVector& out);
-    // Leaves out.valid as it was.
-    static TVector& cross(const TVector& a, const TVector& b, TVector& out);
+    static TVector& add(const TVector& a, const TVector& b, TVector& out)
+    {
+        out.x = a.x + b.x;
+        out.y = a.y + b.y;
+        out.z = a.z + b.z;
+        out.valid = 1;
+        return out;
+    }
+    static TVector& subtract(const TVector& a, const TVector& b, TVector& out)
+    {
+        out.x = a.x - b.x;
+        out.y = a.y - b.y;
+        out.z = a.z - b.z;
+        out.valid = 1;
+        return out;
+    }
+    static TVector& multiply(const TVector& a, const float& s, TVector& out)
+    {
+        out.x = a.x * s;
+        out.y = a.y * s;
+        out.z = a.z * s;
+        out.valid = a.valid;
+        return out;
+    }
+    static TVector& invert(const TVector& a, TVector& out)
+    {
+        out.x = -a.x;
+        out.y = -a.y;
+        out.z = -a.z;
+        out.valid = a.valid;
+        return out;
+    }
+    // Leaves out.valid as it was; out may be a or b.
+    static TVector& cross(const TVector& a, const TVector& b, TVector& out)
+    {
+        const float cx = a.y * b.z - a.z * b.y;
+        const float cy = a.z * b.x - a.x * b.z;
+        const float cz = a.x * b.y - a.y * b.x;
+        out.x = cx;
+        out.y = cy;
+        out.z = cz;
+        return out;
+    }
 
-    TVector operator+(const TVector& b) const;
-    TVector operator-(const TVector& b) const;
-    TVector operator*(const float& s) const;
-    TVector& operator+=(const TVector& b);
-    TVector& operator-=(const TVector& b);
-    TVector& operator*=(const float& s);
+    TVector operator+(const TVector& b) const
+    {
+        TVector r;
+        return add(*this, b, r);
+    }
+    TVector operator-(const TVector& b) const
+    {
+        TVector r;
+        return subtract(*this, b, r);
+    }
+    TVector operator*(const float& s) const
+    {
+        TVector r;
+        return multiply(*this, s, r);
+    }
+    TVector& operator+=(const TVector& b) { return add(*this, b, *this); }
+    TVector& operator-=(const TVector& b) { return subtract(*this, b, *this); }
+    TVector& operator*=(const float& s) { return multiply(*this, s, *this); }
 };
 
 // One traced curve. `count` always equals points.size(); code that fills
