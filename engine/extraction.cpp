@@ -199,8 +199,12 @@ void ExtractRoutes(const PF_LayerDef& current, const ParamValues& params,
         shift = 4;
     convertImageToGray(grey[0].get(), current.data, current.width, current.height,
                        current.rowbytes >> shift, pixelFormat);
-    for (int32_t g = 1; g <= ghosts; ++g)
-        convertImageToGray(grey[g].get(), ghostData[g - 1], w, h, ghostStrides[g - 1] >> 2, pixelFormat);
+    for (int32_t g = 1; g <= ghosts; ++g) {
+        if (ghostData == nullptr || ghostData[g - 1] == nullptr)
+            cvSetZero(grey[g].get());  // a frame without pixels has no edges
+        else
+            convertImageToGray(grey[g].get(), ghostData[g - 1], w, h, ghostStrides[g - 1] >> 2, pixelFormat);
+    }
 
     // Phase 4: per frame, smoothing, reduction, edges, tracing, filtering and
     // one resampled copy per drawing pass. The kernel grows by 4i from frame

@@ -488,6 +488,12 @@ TEST(ExtractRoutes, FramesWithoutEdgesGiveNoRoutes)
     HostFrame missing = frameFromGrey(shapesPicture(64, 64), PF_PixelFormat_ARGB32);
     missing.layer.data = nullptr;
     EXPECT_TRUE(extract(missing, defaultParams(), 1.0f).routes.empty());
+
+    // A ghost frame without pixels contributes nothing; the current one still does.
+    const HostFrame shapes = frameFromGrey(shapesPicture(160, 96), PF_PixelFormat_ARGB32);
+    const Extracted withGhost = extract(shapes, defaultParams(), 1.0f, {&missing});
+    EXPECT_GT(routesOfFrame(withGhost, 0), 0u);
+    EXPECT_EQ(routesOfFrame(withGhost, 1), 0u);
 }
 
 // A real photograph with the default values: the current frame's routes
