@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 variant="${1:-normal}"
 case "$variant" in
   normal) dir=build;      flags=() ;;
-  asan)   dir=build-asan; flags=(-DVORLITH_ASAN=ON -DVORLITH_BENCH=OFF) ;;
-  tsan)   dir=build-tsan; flags=(-DVORLITH_TSAN=ON -DVORLITH_BENCH=OFF) ;;
+  # The sanitizer builds are unoptimised: at -O2, GCC 12's UndefinedBehaviorSanitizer
+  # reports null reference bindings that are not there.
+  asan)   dir=build-asan; flags=(-DVORLITH_ASAN=ON -DVORLITH_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+  tsan)   dir=build-tsan; flags=(-DVORLITH_TSAN=ON -DVORLITH_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
   *) echo "unknown build variant: $variant (normal, asan or tsan)" >&2; exit 2 ;;
 esac
 

@@ -1,0 +1,52 @@
+// Per-thread render contexts and the registry that hands each host render
+// thread its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <glbinding/gl/types.h>
+
+#include "glHelpers.h"
+
+// One render thread's OpenGL context with the objects that outlive a
+// render on it: the framebuffer the frame is composited into and its float
+// output texture, both at the size of the latest input. Object name 0 means
+// the object does not exist. Constructing it makes no OpenGL call.
+struct OGLThreadContext : public AESDK_OpenGL::OGLContextBase {
+    OGLThreadContext();
+    // Makes the context current on the destroying thread and deletes its objects.
+    ~OGLThreadContext() override;
+
+    // With the context current: (re)builds the framebuffer and the output
+    // texture when the size differs from the stored one.
+    void ensureResourcesInitialized(uint16_t width, uint16_t height);
+
+    gl::GLuint framebuffer;
+    uint16_t width;
+    uint16_t height;
+    gl::GLuint outputTexture;
+};
+
+// The render threads' contexts by thread index, guarded by t_mutex, which
+// also guards the handing out of indices. t_thread is -1 on a thread until
+// its first render; indices come from t_counter and are never reused.
+extern std::map<int, std::shared_ptr<OGLThreadContext>> t_renderContexts;
+extern std::recursive_mutex t_mutex;
+extern std::atomic<int> t_counter;
+extern thread_local int t_thread;
+
+// The calling thread's context, made on its first render. A thread whose
+// context was removed (the registry is emptied at global set-down) gets a
+// new one under its index.
+std::shared_ptr<OGLThreadContext> GetOrCreateThreadRenderContext();
+
+// A vertex buffer with a fixed quad of four vertices (x, y, z, u, v); the
+// size arguments do not change it. The buffer stays bound.
+gl::GLuint CreateQuad(uint16_t width, uint16_t height);
+// Draws such a quad as a triangle strip with attributes 0 (position) and 1
+// (texture coordinates); the caller binds a vertex array and a program.
+void RenderQuad(gl::GLuint vertexBuffer);

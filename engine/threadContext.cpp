@@ -1,0 +1,103 @@
+#include "render.h"
+
+#include <glbinding/gl/gl.h>
+
+using namespace gl;
+
+std::map<int, std::shared_ptr<OGLThreadContext>> t_renderContexts;
+std::recursive_mutex t_mutex;
+std::atomic<int> t_counter{0};
+thread_local int t_thread = -1;
+
+OGLThreadContext::OGLThreadContext() : framebuffer(0), width(0), height(0), outputTexture(0) {}
+
+OGLThreadContext::~OGLThreadContext()
+{
+    if (!initialized)
+        return;  // never had a context, so it made no object
+    SetPluginContext();
+    if (outputTexture != 0)
+        glDeleteTextures(1, &outputTexture);
+    if (framebuffer != 0)
+        glDeleteFramebuffers(1, &framebuffer);
+}
+
+void OGLThreadContext::ensureResourcesInitialized(uint16_t newWidth, uint16_t newHeight)
+{
+    const bool changed = newWidth != width || newHeight != height;
+    width = newWidth;
+    height = newHeight;
+
+    if (changed) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (framebuffer != 0) {
+            glDeleteFramebuffers(1, &framebuffer);
+            framebuffer = 0;
+        }
+        if (outputTexture != 0) {
+            glDeleteTextures(1, &outputTexture);
+            outputTexture = 0;
+        }
+    }
+    if (framebuffer == 0) {
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    }
+    if (outputTexture == 0) {
+        glGenTextures(1, &outputTexture);
+        glBindTexture(GL_TEXTURE_2D, outputTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+}
+
+std::shared_ptr<OGLThreadContext> GetOrCreateThreadRenderContext()
+{
+    std::lock_guard<std::recursive_mutex> lock(t_mutex);
+    if (t_thread == -1)
+        t_thread = t_counter.fetch_add(1);
+    const auto found = t_renderContexts.find(t_thread);
+    if (found != t_renderContexts.end() && found->second)
+        return found->second;
+    auto context = std::make_shared<OGLThreadContext>();
+    t_renderContexts[t_thread] = context;
+    return context;
+}
+
+namespace {
+
+// Four vertices of position (x, y, z) and texture coordinates (u, v).
+const float kQuad[4][5] = {
+    {0.5f, 0.5f, 0.0f, 0.0f, 0.0f},
+    {0.8f, 0.5f, 0.0f, 1.0f, 0.0f},
+    {0.8f, 0.8f, 0.0f, 0.0f, 1.0f},
+    {0.1f, 0.8f, 0.0f, 1.0f, 1.0f},
+};
+
+}  // namespace
+
+GLuint CreateQuad(uint16_t /*width*/, uint16_t /*height*/)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+    return buffer;
+}
+
+void RenderQuad(GLuint vertexBuffer)
+{
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
