@@ -1,5 +1,5 @@
-// Per-thread render contexts and the registry that hands each host render
-// thread its own.
+// Per-thread render contexts, the registry that hands each host render
+// thread its own, and the render of one frame on them.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <glbinding/gl/types.h>
 
 #include "glHelpers.h"
+#include "paramValues.h"
 
 // One render thread's OpenGL context with the objects that outlive a
 // render on it: the framebuffer the frame is composited into and its float
@@ -50,3 +51,15 @@ gl::GLuint CreateQuad(uint16_t width, uint16_t height);
 // Draws such a quad as a triangle strip with attributes 0 (position) and 1
 // (texture coordinates); the caller binds a vertex array and a program.
 void RenderQuad(gl::GLuint vertexBuffer);
+
+// Renders one frame on the calling thread's context (current, viewport
+// 0, 0, w, h set): adapts the settings to the downsample factor, makes the
+// stroke target, traces the current frame and the ghost frames into routes,
+// and draws, resolves and composites them into the context's output
+// texture. `ghostData[g - 1]` is ghost frame g's first pixel and
+// `ghostStrides[g - 1]` its row stride in channels, for g = 1 to
+// params->ghostingStrength. Rewrites params->resolution and
+// params->imageSmoothing. Releases everything it made, also when it throws.
+void RenderGL(const std::shared_ptr<OGLThreadContext>& context, gl::GLuint inputTexture, PF_LayerDef* current,
+              ParamValues* params, float downsampleFactor, void* ghostData[], int32_t ghostStrides[],
+              int pixelFormat);

@@ -252,6 +252,11 @@ void Router::Addroute(const TVector& p)
 
 TVector& Router::_Route_pos(int i)
 {
+    return const_cast<TVector&>(static_cast<const Router&>(*this)._Route_pos(i));
+}
+
+const TVector& Router::_Route_pos(int i) const
+{
     if (points.empty())
         throw std::out_of_range("route has no points");
     const int last = static_cast<int>(points.size()) - 1;

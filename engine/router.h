@@ -145,6 +145,7 @@ public:
 
     // The point at i clamped to the list; throws std::out_of_range on an empty route.
     TVector& _Route_pos(int i);
+    const TVector& _Route_pos(int i) const;
 
     // Spline position at fractional point index t. On an empty route `out`
     // becomes the origin flagged invalid.
