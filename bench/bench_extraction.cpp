@@ -18,6 +18,7 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include "extraction.h"
+#include "support/DefaultParams.h"
 
 namespace {
 
@@ -53,19 +54,6 @@ const Frame& photographFrame()
     return frame;
 }
 
-ParamValues defaultParams()
-{
-    ParamValues p;
-    std::memset(&p, 0, sizeof p);
-    p.imageSmoothing = 6;
-    p.lowLimit = 150;
-    p.highLimit = 500;
-    p.resolution = 100.0;
-    p.smoothing = 10;
-    p.detail = 100.0;
-    p.sketchSmoothing = 1;
-    return p;
-}
 
 // Phases 1, 3, 4 and 5 of a render at full resolution.
 void BM_Extraction(benchmark::State& state)
@@ -74,7 +62,7 @@ void BM_Extraction(benchmark::State& state)
     const Frame& frame = photographFrame();
     size_t routes = 0;
     for (auto _ : state) {
-        ParamValues p = defaultParams();
+        ParamValues p = DefaultParamValues();
         const ExtractionSettings settings = AdaptParameters(p, 1.0f);
         std::vector<Router> list;
         std::vector<RouterOtherInfo> tags;

@@ -15,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "extraction.h"
+#include "support/DefaultParams.h"
 #include "trace.h"
 
 namespace {
@@ -75,22 +76,6 @@ struct GreyImage {
     GreyImage(int w, int h) : image(cvCreateImage(cvSize(w, h), IPL_DEPTH_8U, 1)) { cvSet(image, cvScalar(7)); }
     ~GreyImage() { cvReleaseImage(&image); }
 };
-
-ParamValues defaultParams()
-{
-    ParamValues p;
-    std::memset(&p, 0, sizeof p);
-    p.imageSmoothing = 6;
-    p.lowLimit = 150;
-    p.highLimit = 500;
-    p.resolution = 100.0;
-    p.smoothing = 10;
-    p.detail = 100.0;
-    p.minimumLength = 0;
-    p.sketchingSteps = 0;
-    p.sketchSmoothing = 1;
-    return p;
-}
 
 // A picture with edges known by construction: bright shapes on dark.
 cv::Mat shapesPicture(int w, int h)
@@ -184,7 +169,7 @@ TEST(AdaptParameters, DownsampleFactorTable)
         {0.125f, 100.0, 1, 1},
     };
     for (const Case& c : cases) {
-        ParamValues p = defaultParams();
+        ParamValues p = DefaultParamValues();
         const ExtractionSettings s = AdaptParameters(p, c.factor);
         EXPECT_NEAR(p.resolution, c.resolution, 1e-9) << "factor " << c.factor;
         EXPECT_EQ(s.gridDivisor, c.divisor) << "factor " << c.factor;
@@ -196,7 +181,7 @@ TEST(AdaptParameters, DetailStepTable)
 {
     const std::pair<double, int32_t> cases[] = {{100.0, 1}, {99.0, 1}, {50.0, 13}, {0.0, 25}};
     for (const auto& [detail, step] : cases) {
-        ParamValues p = defaultParams();
+        ParamValues p = DefaultParamValues();
         p.detail = detail;
         EXPECT_EQ(AdaptParameters(p, 1.0f).detailStep, step) << "detail " << detail;
     }
@@ -207,7 +192,7 @@ TEST(AdaptParameters, NonFiniteFactorStaysInRange)
     const float factors[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity()};
     for (float f : factors) {
-        ParamValues p = defaultParams();
+        ParamValues p = DefaultParamValues();
         const ExtractionSettings s = AdaptParameters(p, f);
         EXPECT_GE(p.resolution, 0.0);
         EXPECT_LE(p.resolution, 100.0);
@@ -281,7 +266,7 @@ TEST(ExtractRoutes, SamePictureInEveryFormatGivesSameGreyAndRoutes)
         convertImageToGray(grey.image, f.layer.data, f.layer.width, f.layer.height,
                            f.layer.rowbytes / (4 * f.channelBytes()), format);
         greys.push_back(greyOf(grey.image));
-        results.push_back(extract(f, defaultParams(), 1.0f));
+        results.push_back(extract(f, DefaultParamValues(), 1.0f));
     }
     for (size_t k = 0; k < greys.size(); ++k) {
         EXPECT_EQ(cv::norm(greys[k], picture, cv::NORM_INF), 0.0) << "format " << k;
@@ -353,7 +338,7 @@ TEST(ResampledCopy, CoarseStepPerPassAndFrame)
     };
     const Router traced = squareRoute(400, 1.0f);
     for (const Case& c : cases) {
-        ParamValues p = defaultParams();
+        ParamValues p = DefaultParamValues();
         p.smoothing = c.smoothing;
         p.sketchSmoothing = c.sketchSmoothing;
         Router expected(traced);
@@ -372,7 +357,7 @@ TEST(ResampledCopy, CoarseStepPerPassAndFrame)
 
 TEST(ResampledCopy, CoarseTargetBelowFourKeepsTheCoarseRoute)
 {
-    ParamValues p = defaultParams();
+    ParamValues p = DefaultParamValues();
     p.smoothing = 5;  // 9 points / 5 + 2 = 3 points; the fine pass leaves them alone
     const Router copy = ResampledCopy(squareRoute(9, 1.0f), p, 0, 0);
     EXPECT_EQ(copy.count, 3);
@@ -384,7 +369,7 @@ TEST(ExtractRoutes, PassesAndTagsInOrder)
 {
     const cv::Mat picture = shapesPicture(160, 96);
     const HostFrame current = frameFromGrey(picture, PF_PixelFormat_ARGB32);
-    ParamValues p = defaultParams();
+    ParamValues p = DefaultParamValues();
     p.sketchingSteps = 2;
     const Extracted e = extract(current, p, 1.0f, {&current, &current});
     ASSERT_EQ(e.routes.size(), e.tags.size());
@@ -425,7 +410,7 @@ TEST(ExtractRoutes, SmoothingKernelGrowsPerGhostFrame)
     cv::Mat photo = cv::imread(std::string(VORLITH_SAMPLES_DIR) + "/chelsea.png", cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(photo.empty());
     const HostFrame frame = frameFromGrey(photo, PF_PixelFormat_ARGB32);
-    ParamValues p = defaultParams();
+    ParamValues p = DefaultParamValues();
     p.imageSmoothing = 0;
     p.lowLimit = 40;
     p.highLimit = 120;
@@ -449,8 +434,8 @@ TEST(ExtractRoutes, DetailStepAppliesUntilAContourIsKept)
     const cv::Mat flat(picture.rows, picture.cols, CV_8UC1, cv::Scalar(20));
     const HostFrame shapes = frameFromGrey(picture, PF_PixelFormat_ARGB32);
     const HostFrame empty = frameFromGrey(flat, PF_PixelFormat_ARGB32);
-    ParamValues fine = defaultParams();
-    ParamValues coarse = defaultParams();
+    ParamValues fine = DefaultParamValues();
+    ParamValues coarse = DefaultParamValues();
     coarse.detail = 50.0;  // step 13
 
     // Current frame with shapes: the ghost frame is traced at step 1 either way.
@@ -479,19 +464,19 @@ TEST(ExtractRoutes, FramesWithoutEdgesGiveNoRoutes)
 {
     const cv::Mat flat(64, 64, CV_8UC1, cv::Scalar(128));
     const HostFrame f = frameFromGrey(flat, PF_PixelFormat_ARGB128);
-    EXPECT_TRUE(extract(f, defaultParams(), 1.0f).routes.empty());
+    EXPECT_TRUE(extract(f, DefaultParamValues(), 1.0f).routes.empty());
 
     // Smaller than one grid cell (4 x 4 at full resolution).
     const HostFrame tiny = frameFromGrey(shapesPicture(3, 3), PF_PixelFormat_ARGB32);
-    EXPECT_TRUE(extract(tiny, defaultParams(), 1.0f).routes.empty());
+    EXPECT_TRUE(extract(tiny, DefaultParamValues(), 1.0f).routes.empty());
 
     HostFrame missing = frameFromGrey(shapesPicture(64, 64), PF_PixelFormat_ARGB32);
     missing.layer.data = nullptr;
-    EXPECT_TRUE(extract(missing, defaultParams(), 1.0f).routes.empty());
+    EXPECT_TRUE(extract(missing, DefaultParamValues(), 1.0f).routes.empty());
 
     // A ghost frame without pixels contributes nothing; the current one still does.
     const HostFrame shapes = frameFromGrey(shapesPicture(160, 96), PF_PixelFormat_ARGB32);
-    const Extracted withGhost = extract(shapes, defaultParams(), 1.0f, {&missing});
+    const Extracted withGhost = extract(shapes, DefaultParamValues(), 1.0f, {&missing});
     EXPECT_GT(routesOfFrame(withGhost, 0), 0u);
     EXPECT_EQ(routesOfFrame(withGhost, 1), 0u);
 }
@@ -504,7 +489,7 @@ TEST(ExtractRoutes, RealPhotographWithDefaults)
     cv::Mat photo = cv::imread(std::string(VORLITH_SAMPLES_DIR) + "/coffee.png", cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(photo.empty());
     const HostFrame frame = frameFromGrey(photo, PF_PixelFormat_ARGB64);
-    ParamValues p = defaultParams();
+    ParamValues p = DefaultParamValues();
     const Extracted e = extract(frame, p, 1.0f);
     ASSERT_GE(e.routes.size(), 5u);
     EXPECT_EQ(e.routes.size(), referenceKept(photo, 11, 4, p, 0));
