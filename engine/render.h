@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <glbinding/gl/types.h>
 
@@ -63,3 +64,36 @@ void RenderQuad(gl::GLuint vertexBuffer);
 void RenderGL(const std::shared_ptr<OGLThreadContext>& context, gl::GLuint inputTexture, PF_LayerDef* current,
               ParamValues* params, float downsampleFactor, void* ghostData[], int32_t ghostStrides[],
               int pixelFormat);
+
+// ---- the render driver ------------------------------------------------------
+
+// The plug-in's global context (every thread context shares its objects),
+// the resources folder, and the lock held around each transfer between host
+// buffers and textures.
+extern std::shared_ptr<AESDK_OpenGL::OGLContextBase> globalGLContext;
+extern std::string resourcesPath;
+extern std::recursive_mutex t_mutex_filter;
+
+// Global set-up: makes the global context, restoring the host's context.
+void initRender(PF_InData* in_data, PF_OutData* out_data);
+// Global set-down: destroys every thread context and the global context and
+// disposes of the per-instance data handle the host passes.
+void cleanUpRender(PF_InData* in_data, PF_OutData* out_data);
+// Renders one frame from `input` into `output` on the calling thread's
+// context. Returns 0, or the host error: a thrown int as it is, anything
+// else 4. The host's context is current again on return; a failure before
+// the read-back leaves the output untouched.
+int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, PF_LayerDef* output,
+                 AEGP_SuiteHandler& suites, int pixelFormat, ParamValues* values);
+
+// The plug-in's resources folder, from the module's path the host reports.
+std::string GetResourcesPath(PF_InData* in_data);
+
+// A 32-bit xorshift generator from a fixed seed, and its value in 0..1.
+uint32_t rand32();
+float randFloat();
+
+// Hooks of a render path without OpenGL; they draw nothing.
+void renderARGB8(PF_LayerDef* input, PF_LayerDef* output, ParamValues values, float downsampleFactor);
+void renderARGB16(PF_LayerDef* input, PF_LayerDef* output, ParamValues values, float downsampleFactor);
+void renderARGB32(PF_LayerDef* input, PF_LayerDef* output, ParamValues values, float downsampleFactor);

@@ -62,6 +62,10 @@ public:
     void failLockHandle(bool fail) { handles_.failLocks(fail); }
     void resetFailures();
 
+    // The plug-in module's path, which get_platform_data reports (UTF-8 here,
+    // UTF-16 to the plug-in).
+    void setModulePath(const std::string& utf8Path);
+
 private:
     HandleStore handles_;
     SuiteBroker suites_;
@@ -69,6 +73,9 @@ private:
     SPBasicSuite basic_{};
     PF_InData in_{};
     PF_OutData out_{};
+    std::u16string modulePath_;
+
+    friend PF_Err HostPlatformData(PF_ProgPtr, PF_PlatDataID, void*);
 };
 
 }  // namespace host

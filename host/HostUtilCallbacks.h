@@ -11,7 +11,7 @@
 //                    one is given; a null world or pixPP gives
 //                    PF_Err_BAD_CALLBACK_PARAM and (where it can) a null pixel.
 //
-// get_platform_data is not provided yet (null).
+// get_platform_data belongs to the host object (HostInstance.cpp).
 #pragma once
 
 #include <cstddef>
