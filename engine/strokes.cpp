@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <glbinding/gl/gl.h>
 
@@ -344,6 +345,8 @@ void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, GL
         StrokeTarget& target;
         ~TargetRelease() { ReleaseStrokeTarget(target); }
     } targetRelease{target};
+    if (routes.size() != tags.size())
+        throw std::invalid_argument("every route needs its tag");
     DrawingObjects objects;
     const ParamValues& p = *settings.params;
 
@@ -377,8 +380,7 @@ void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, GL
 
     // 6-8: every route from the last to the first, main strip then lighting.
     GLPrimitive builder;
-    const size_t drawn = std::min(routes.size(), tags.size());
-    for (size_t k = drawn; k-- > 0;) {
+    for (size_t k = routes.size(); k-- > 0;) {
         const Router& route = routes[k];
         if (route.count <= 0)
             continue;

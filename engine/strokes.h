@@ -44,7 +44,8 @@ struct StrokeSettings {
 // strip into the target, resolves it, composites strokes, halo and frame
 // into the context's output texture, and releases the target and everything
 // else it made, also when it throws. On return the context's framebuffer is
-// bound with the output texture attached.
+// bound with the output texture attached. Throws std::invalid_argument when
+// the two lists differ in length.
 void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, gl::GLuint inputTexture,
                              const std::vector<Router>& routes, const std::vector<RouterOtherInfo>& tags,
                              const StrokeSettings& settings);
