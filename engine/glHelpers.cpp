@@ -206,8 +206,10 @@ GLuint AESDK_OpenGL_UploadInputWorldToTexture(AEGP_SuiteHandler& /*suites*/, int
                                               PF_LayerDef* input, PF_LayerDef* /*output*/, PF_InData* in_data)
 {
     const PixelLayout layout = layoutOf(pixelFormat);
-    const GLsizei width = input != nullptr ? input->width : 0;
-    const GLsizei height = input != nullptr ? input->height : 0;
+    if (input == nullptr)
+        throw PF_Err_BAD_CALLBACK_PARAM;
+    const GLsizei width = input->width;
+    const GLsizei height = input->height;
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -219,11 +221,14 @@ GLuint AESDK_OpenGL_UploadInputWorldToTexture(AEGP_SuiteHandler& /*suites*/, int
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
 
-    // One call per row skips the padding the host keeps at the end of its rows.
-    const unsigned char* row = firstRow(input, pixelFormat, in_data);
-    const ptrdiff_t stride = rowStride(*input, layout.bytesPerPixel);
-    for (GLint y = 0; y < height; ++y, row += stride)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, layout.type, row);
+    // One call per row skips the padding the host keeps at the end of its
+    // rows. An empty world has no row to read.
+    if (width > 0 && height > 0) {
+        const unsigned char* row = firstRow(input, pixelFormat, in_data);
+        const ptrdiff_t stride = rowStride(*input, layout.bytesPerPixel);
+        for (GLint y = 0; y < height; ++y, row += stride)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, layout.type, row);
+    }
 
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -235,6 +240,8 @@ void AESDK_OpenGL_DownloadTextureToOutputWorld(AEGP_SuiteHandler& suites, PF_Lay
                                                uint16_t width, uint16_t height)
 {
     const PixelLayout layout = layoutOf(pixelFormat);
+    if (output == nullptr)
+        throw PF_Err_BAD_CALLBACK_PARAM;
     const size_t rowBytes = static_cast<size_t>(width) * layout.bytesPerPixel;
     LockedHandle buffer(suites.HandleSuite1(), static_cast<A_HandleSize>(rowBytes) * height);
 
@@ -243,10 +250,12 @@ void AESDK_OpenGL_DownloadTextureToOutputWorld(AEGP_SuiteHandler& suites, PF_Lay
 
     // Rows arrive tightly packed; each goes to the same row of the output,
     // never beyond the output's own width and height.
-    unsigned char* row = firstRow(output, pixelFormat, in_data);
-    const ptrdiff_t stride = rowStride(*output, layout.bytesPerPixel);
     const int rows = std::min<int>(height, std::max(output->height, 0));
     const size_t copyBytes = std::min<size_t>(rowBytes, static_cast<size_t>(std::max(output->width, 0)) * layout.bytesPerPixel);
+    if (rows == 0 || copyBytes == 0)
+        return;
+    unsigned char* row = firstRow(output, pixelFormat, in_data);
+    const ptrdiff_t stride = rowStride(*output, layout.bytesPerPixel);
     for (int y = 0; y < rows; ++y, row += stride)
         std::memcpy(row, buffer.bytes() + static_cast<size_t>(y) * rowBytes, copyBytes);
 }

@@ -146,15 +146,21 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
 {
     AESDK_OpenGL::SaveRestoreOGLContext guard;
     try {
-        std::shared_ptr<OGLThreadContext> context = GetOrCreateThreadRenderContext();
-        AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*context, globalGLContext.get(), kMatchName);
-        context->SetPluginContext();
-
-        // Frames beyond what the context's 16-bit size holds are refused.
+        // A render needs both worlds; frames beyond what the context's
+        // 16-bit size holds are refused.
+        if (input == nullptr || output == nullptr || values == nullptr)
+            throw PF_Err_BAD_CALLBACK_PARAM;
         const int w = input->width;
         const int h = input->height;
         if (w < 0 || h < 0 || w > 65535 || h > 65535)
             throw PF_Err_BAD_CALLBACK_PARAM;
+        if (w == 0 || h == 0)
+            return PF_Err_NONE;  // no pixel to draw (its framebuffer could not even be complete)
+
+        std::shared_ptr<OGLThreadContext> context = GetOrCreateThreadRenderContext();
+        AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*context, globalGLContext.get(), kMatchName);
+        context->SetPluginContext();
+
         context->ensureResourcesInitialized(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
 
         InputTexture inputTexture;

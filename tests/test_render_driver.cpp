@@ -605,6 +605,41 @@ TEST_F(RenderDriverTest, FailuresReturnTheHostErrorAndLeaveTheHostAsItWas)
     }
 }
 
+// A frame of no pixels renders (to nothing); a missing world is refused
+// with 4 and touches nothing.
+TEST_F(RenderDriverTest, EmptyFramesRenderAndMissingWorldsAreRefused)
+{
+    HostWorld emptyInput(0, 0, PF_PixelFormat_ARGB32);
+    HostWorld emptyOutput(0, 0, PF_PixelFormat_ARGB32);
+    HostWorld output(8, 8, PF_PixelFormat_ARGB32);
+    output.setPixel(3, 3, {9, 8, 7, 6});
+
+    struct Case {
+        const char* name;
+        PF_LayerDef* input;
+        PF_LayerDef* output;
+        int expected;
+    };
+    const Case cases[] = {
+        {"0 x 0 frame", emptyInput.world(), emptyOutput.world(), PF_Err_NONE},
+        {"no input world", nullptr, output.world(), PF_Err_OUT_OF_MEMORY},
+        {"no output world", emptyInput.world(), nullptr, PF_Err_OUT_OF_MEMORY},
+    };
+    for (const Case& c : cases) {
+        ParamValues params = DefaultParamValues();
+        PF_InData in = *host.inData();
+        in.width = 8;
+        in.height = 8;
+        PF_OutData out{};
+        AEGP_SuiteHandler suites(in.pica_basicP);
+        EXPECT_EQ(RenderCommon(&in, &out, c.input, c.output, suites, PF_PixelFormat_ARGB32, &params), c.expected)
+            << c.name;
+        EXPECT_EQ(host.liveHandles(), 0) << c.name;
+    }
+    EXPECT_EQ(output.pixel(3, 3).alpha, 9);
+    EXPECT_TRUE(output.paddingIntact());
+}
+
 // ---- global set-up and set-down ------------------------------------------------------
 
 // Global set-up takes the resources folder from the module path the host
