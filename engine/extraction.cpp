@@ -6,6 +6,7 @@
 
 #include <opencv2/core/core_c.h>
 #include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/core/version.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include "trace.h"
@@ -54,6 +55,14 @@ void convertRows(IplImage* grey, const void* pixels, int32_t cols, int32_t rows,
     }
 }
 
+// OpenCV's vector types with their arithmetic operators, as releases before
+// 4.9 have them; later releases convert with the scalar loop alone.
+#if CV_SIMD128 && CV_VERSION_MAJOR == 4 && CV_VERSION_MINOR < 9
+#define VORLITH_GREY_SIMD 1
+#else
+#define VORLITH_GREY_SIMD 0
+#endif
+
 // The 8-bit rows: (R + G + B) / 3 truncated. The division is a 16-bit
 // multiply-high by 21846, exact for every sum up to 765; sixteen pixels at a
 // time are split into their channels with OpenCV's portable vector types.
@@ -69,7 +78,7 @@ void convertRows8(IplImage* grey, const void* pixels, int32_t cols, int32_t rows
         const unsigned char* row = src + static_cast<ptrdiff_t>(y) * stride * 4;
         unsigned char* dst = reinterpret_cast<unsigned char*>(grey->imageData) + static_cast<ptrdiff_t>(y) * grey->widthStep;
         int32_t x = 0;
-#if CV_SIMD128
+#if VORLITH_GREY_SIMD
         const cv::v_uint16x8 third = cv::v_setall_u16(21846);
         for (; x + 16 <= cols; x += 16) {
             cv::v_uint8x16 a, r, g, b;

@@ -44,33 +44,46 @@ void log(const char* /*format*/, ...) {}
 // current size. Growing it while another thread calls through the binding
 // would move memory under that thread, so a block of handles is registered
 // once, before any render thread exists, and handles are reused as contexts
-// come and go. Only a process with more plug-in contexts alive at once than
-// the block holds registers further handles later.
+// come and go. A context beyond the block is refused rather than registered
+// while other threads draw.
 
 namespace {
 
-constexpr long long kRegisteredHandles = 64;
+constexpr long long kRegisteredHandles = 128;
 
-std::mutex g_handleMutex;
-std::vector<long long> g_freeHandles;
-long long g_nextHandle = 1;
+// The free handles. Made once and never destroyed: contexts still alive when
+// the plug-in is unloaded hand their handles back from their destructors,
+// whatever the order in which the process tears its globals down.
+struct HandlePool {
+    std::mutex mutex;
+    std::vector<long long> free;
+    bool registered = false;
+};
+
+HandlePool& handlePool()
+{
+    static HandlePool* pool = new HandlePool;
+    return *pool;
+}
 
 }  // namespace
 
 long long AcquireBindingHandle()
 {
-    std::lock_guard<std::mutex> lock(g_handleMutex);
-    if (g_nextHandle == 1) {
+    HandlePool& pool = handlePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (!pool.registered) {
+        pool.free.reserve(kRegisteredHandles);
         for (long long h = kRegisteredHandles; h >= 1; --h) {
             glbinding::Binding::initialize(h, false, false);
-            g_freeHandles.push_back(h);
+            pool.free.push_back(h);
         }
-        g_nextHandle = kRegisteredHandles + 1;
+        pool.registered = true;
     }
-    if (g_freeHandles.empty())
-        return g_nextHandle++;
-    const long long handle = g_freeHandles.back();
-    g_freeHandles.pop_back();
+    if (pool.free.empty())
+        throw AESDK_OpenGL_Fault(ErrOSCallsFailed);
+    const long long handle = pool.free.back();
+    pool.free.pop_back();
     return handle;
 }
 
@@ -78,8 +91,9 @@ void ReleaseBindingHandle(long long handle)
 {
     if (handle <= 0)
         return;
-    std::lock_guard<std::mutex> lock(g_handleMutex);
-    g_freeHandles.push_back(handle);
+    HandlePool& pool = handlePool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.free.push_back(handle);  // within the reserved room: no allocation
 }
 
 void UseBindingHandle(long long handle)
@@ -286,7 +300,10 @@ void AESDK_OpenGL_ReportIfErrorFramebuffer(PF_InData* in_data, PF_OutData* out_d
     if (status == "OK")
         return;
     out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    in_data->utils->ansi.sprintf(out_data->return_msg, "%s", status.c_str());
+    if (in_data != nullptr && in_data->utils != nullptr && in_data->utils->ansi.sprintf != nullptr)
+        in_data->utils->ansi.sprintf(out_data->return_msg, "%s", status.c_str());
+    else
+        std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "%s", status.c_str());
     throw PF_Err_OUT_OF_MEMORY;
 }
 
@@ -364,16 +381,24 @@ std::string ReadShaderFile(std::string path)
         log("Could not read shader file %s\n", path.c_str());
         throw AESDK_OpenGL_Fault(ErrShader);
     }
+    // Anything that cannot be read as a text of a sensible size (a folder, a
+    // device) counts as unreadable too; the file is closed on every way out.
+    constexpr long kLargestShader = 16L << 20;
     std::string text;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0) {
-            text.resize(static_cast<size_t>(size));
-            std::rewind(file);
-            text.resize(std::fread(&text[0], 1, text.size(), file));
-        }
+    bool readable = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = readable ? std::ftell(file) : -1;
+    readable = readable && size >= 0 && size <= kLargestShader;
+    if (readable && size > 0) {
+        text.resize(static_cast<size_t>(size));
+        std::rewind(file);
+        text.resize(std::fread(&text[0], 1, text.size(), file));
+        readable = std::ferror(file) == 0;
     }
     std::fclose(file);
+    if (!readable) {
+        log("Could not read shader file %s\n", path.c_str());
+        throw AESDK_OpenGL_Fault(ErrShader);
+    }
     return text;
 }
 

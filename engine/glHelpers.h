@@ -50,7 +50,9 @@ struct OGLContextBase {
     OGLContextBase& operator=(const OGLContextBase&) = delete;
 
     // Makes this context current on the calling thread and points the
-    // OpenGL binding at it.
+    // OpenGL binding at it; throws AESDK_OpenGL_Fault(ErrOSCallsFailed) when
+    // the thread cannot take it. An object without a context leaves the
+    // thread with none current.
     void SetPluginContext();
 
     bool initialized;
@@ -73,6 +75,7 @@ public:
     SaveRestoreOGLContext& operator=(const SaveRestoreOGLContext&) = delete;
 
 private:
+    unsigned int savedApi;
     void* savedDisplay;
     void* savedDrawSurface;
     void* savedReadSurface;

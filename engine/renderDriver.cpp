@@ -106,6 +106,19 @@ float downsampleFactorOf(const PF_LayerDef& output, const PF_InData& in_data)
     return std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
 }
 
+// Whether each row of the world holds its width of pixels (rows may run
+// bottom-up, with a negative stride). Unknown formats are left to the upload
+// to refuse.
+bool rowsHoldTheirPixels(const PF_LayerDef& world, int pixelFormat)
+{
+    const int64_t pixelBytes = pixelFormat == PF_PixelFormat_ARGB32   ? 4
+                               : pixelFormat == PF_PixelFormat_ARGB64 ? 8
+                               : pixelFormat == PF_PixelFormat_ARGB128 ? 16
+                                                                       : 0;
+    const int64_t stride = world.rowbytes < 0 ? -int64_t(world.rowbytes) : int64_t(world.rowbytes);
+    return world.width >= 0 && world.height >= 0 && (world.height <= 1 || stride >= world.width * pixelBytes);
+}
+
 }  // namespace
 
 std::string GetResourcesPath(PF_InData* in_data)
@@ -121,7 +134,12 @@ void initRender(PF_InData* in_data, PF_OutData* /*out_data*/)
     AESDK_OpenGL::SaveRestoreOGLContext guard;
     globalGLContext = std::make_shared<AESDK_OpenGL::OGLContextBase>();
     AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*globalGLContext, nullptr, kMatchName);
+#ifdef _WIN32
+    (void)in_data;
+    resourcesPath = "c:\\Program Files\\Adobe\\Common\\Plug-ins\\7.0\\MediaCore\\Quorvandel\\";
+#else
     resourcesPath = GetResourcesPath(in_data);
+#endif
 }
 
 void cleanUpRender(PF_InData* in_data, PF_OutData* out_data)
@@ -146,14 +164,15 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
 {
     AESDK_OpenGL::SaveRestoreOGLContext guard;
     try {
-        // A render needs both worlds; frames beyond what the context's
-        // 16-bit size holds are refused.
+        // A render needs both worlds, rows at least as long as their pixels,
+        // and a frame the context's 16-bit size holds; the host hears 516.
         if (input == nullptr || output == nullptr || values == nullptr)
-            throw PF_Err_BAD_CALLBACK_PARAM;
+            throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         const int w = input->width;
         const int h = input->height;
-        if (w < 0 || h < 0 || w > 65535 || h > 65535)
-            throw PF_Err_BAD_CALLBACK_PARAM;
+        if (w < 0 || h < 0 || w > 65535 || h > 65535 || !rowsHoldTheirPixels(*input, pixelFormat)
+            || !rowsHoldTheirPixels(*output, pixelFormat))
+            throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         if (w == 0 || h == 0)
             return PF_Err_NONE;  // no pixel to draw (its framebuffer could not even be complete)
 

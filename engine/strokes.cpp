@@ -172,7 +172,11 @@ void drawMainStrip(const Router& route, const RouterOtherInfo& tag, const StripC
                    GLElementRGB& storage)
 {
     const ParamValues& p = s.params;
-    glUniform1f(s.crossFadeLocation, static_cast<float>(p.mainSourceColorMix / 100.0));
+    // The strip's source colour mix: the sketch one for sketch passes, the
+    // main one otherwise (ghost frames included). It is set before the first
+    // vertex because a strip too long for one batch is drawn in several.
+    const double mix = tag.pass != 0 ? p.sketchSourceColorMix : p.mainSourceColorMix;
+    glUniform1f(s.crossFadeLocation, static_cast<float>(mix / 100.0));
 
     const StrokeColour& colour =
         tag.frame > 0 ? s.colours.ghost[std::clamp(tag.frame, 1, 3)] : (tag.pass == 0 ? s.colours.main : s.colours.sketch);
@@ -190,8 +194,6 @@ void drawMainStrip(const Router& route, const RouterOtherInfo& tag, const StripC
         strip.addPair(TVector(P.x - normal.x * S, P.y - normal.y * S, 0.0f),
                       TVector(P.x + normal.x * S, P.y + normal.y * S, 0.0f), colour.rgb, alpha);
     }
-    const double mix = tag.pass != 0 ? p.sketchSourceColorMix : p.mainSourceColorMix;
-    glUniform1f(s.crossFadeLocation, static_cast<float>(mix / 100.0));
     strip.draw();
 }
 

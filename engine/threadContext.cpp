@@ -15,7 +15,11 @@ OGLThreadContext::~OGLThreadContext()
 {
     if (!initialized)
         return;  // never had a context, so it made no object
-    SetPluginContext();
+    try {
+        SetPluginContext();
+    } catch (const AESDK_OpenGL::AESDK_OpenGL_Fault&) {
+        return;  // its names cannot be reached from here; the context goes with its objects
+    }
     if (outputTexture != 0)
         glDeleteTextures(1, &outputTexture);
     if (framebuffer != 0)

@@ -1,6 +1,8 @@
 #include "timeFrames.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,17 +25,30 @@ bool operator!=(const Box& a, const Box& b)
     return a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom;
 }
 
+// Whether each of the frame's rows holds its width of pixels (rows may run
+// bottom-up, with a negative stride).
+template <typename T>
+bool rowsHoldTheirPixels(const PF_LayerDef& frame)
+{
+    const int64_t stride = frame.rowbytes < 0 ? -int64_t(frame.rowbytes) : int64_t(frame.rowbytes);
+    return frame.width >= 0 && frame.height >= 0
+           && (frame.height <= 1 || stride >= int64_t(frame.width) * 4 * int64_t(sizeof(T)));
+}
+
 // Copies a frame into a zero-filled buffer of the union box and returns
 // it; null when the buffer cannot be made.
 template <typename T>
 T* copyIntoBox(const PF_LayerDef& frame, const Box& box)
 {
+    // A box whose row stride does not fit the record's 32-bit strides, or
+    // whose size does not fit memory, cannot be made (no product may wrap).
     const int64_t unionWidth = box.right - box.left;
     const int64_t unionHeight = box.bottom - box.top;
-    const uint64_t elements = uint64_t(unionWidth) * uint64_t(unionHeight) * 4u;
-    if (unionWidth <= 0 || unionHeight <= 0 || elements > SIZE_MAX / sizeof(T))
+    if (unionWidth <= 0 || unionHeight <= 0 || unionWidth > INT32_MAX / 4
+        || uint64_t(unionHeight) > SIZE_MAX / sizeof(T) / 4u / uint64_t(unionWidth))
         return nullptr;
-    T* buffer = static_cast<T*>(std::calloc(static_cast<size_t>(elements), sizeof(T)));
+    const size_t elements = size_t(unionWidth) * size_t(unionHeight) * 4u;
+    T* buffer = static_cast<T*>(std::calloc(elements, sizeof(T)));
     if (buffer == nullptr)
         return nullptr;
 
@@ -73,6 +88,11 @@ int PrepareTimeFrames(TimeFrames* frames, int requested, PF_LayerDef* current, P
     frames->missingCount = 0;
     frames->needsCopy = 0;
     frames->count = 0;
+    // A frame whose rows cannot be read whole counts as not delivered.
+    PF_LayerDef* delivered[256];
+    for (int i = 0; i < requested; ++i)
+        delivered[i] = others[i] != nullptr && rowsHoldTheirPixels<T>(*others[i]) ? others[i] : nullptr;
+    others = delivered;
     for (int i = 0; i < requested; ++i) {
         if (others[i] != nullptr) {
             frames->present[i] = 1;

@@ -198,6 +198,30 @@ TEST_F(GlContextTest, GuardRestoresTheCallersContext)
     releaseCurrent();
 }
 
+// The layer works on the thread's desktop OpenGL binding and gives back the
+// client API the thread had bound; an object without a context of its own
+// leaves the thread with none current.
+TEST_F(GlContextTest, GuardKeepsTheThreadsClientApiAndContextlessObjectsReleaseTheThread)
+{
+    CallerContext caller;
+    std::thread([&] {
+        eglBindAPI(EGL_OPENGL_ES_API);
+        {
+            SaveRestoreOGLContext guard;
+            OGLThreadContext context;
+            AESDK_OpenGL_EnsureThreadInitialized(context, global.get(), "OlvenraVorlith");
+            context.SetPluginContext();
+        }
+        EXPECT_EQ(eglQueryAPI(), static_cast<EGLenum>(EGL_OPENGL_ES_API));
+
+        eglBindAPI(EGL_OPENGL_API);
+        caller.makeCurrent();
+        OGLContextBase none;
+        none.SetPluginContext();
+        EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    }).join();
+}
+
 TEST_F(GlContextTest, GuardWhoseContextIsStillCurrentSwitchesNothing)
 {
     global->SetPluginContext();

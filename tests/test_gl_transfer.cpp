@@ -325,4 +325,6 @@ TEST_F(GlTransferTest, ShaderUtilities)
     EXPECT_EQ(ReadShaderFile(file.string()), fragment);
     std::filesystem::remove(file);
     EXPECT_THROW(ReadShaderFile(file.string()), AESDK_OpenGL_Fault);
+    // A folder opens but holds no text.
+    EXPECT_THROW(ReadShaderFile(std::filesystem::temp_directory_path().string()), AESDK_OpenGL_Fault);
 }

@@ -605,14 +605,17 @@ TEST_F(RenderDriverTest, FailuresReturnTheHostErrorAndLeaveTheHostAsItWas)
     }
 }
 
-// A frame of no pixels renders (to nothing); a missing world is refused
-// with 4 and touches nothing.
+// A frame of no pixels renders (to nothing); a missing world, or one whose
+// rows are shorter than its pixels, is refused as a bad parameter (516) and
+// nothing is touched.
 TEST_F(RenderDriverTest, EmptyFramesRenderAndMissingWorldsAreRefused)
 {
     HostWorld emptyInput(0, 0, PF_PixelFormat_ARGB32);
     HostWorld emptyOutput(0, 0, PF_PixelFormat_ARGB32);
     HostWorld output(8, 8, PF_PixelFormat_ARGB32);
     output.setPixel(3, 3, {9, 8, 7, 6});
+    HostWorld shortRows(8, 8, PF_PixelFormat_ARGB32);
+    shortRows.world()->rowbytes = 16;  // 4 of its 8 pixels a row
 
     struct Case {
         const char* name;
@@ -622,8 +625,9 @@ TEST_F(RenderDriverTest, EmptyFramesRenderAndMissingWorldsAreRefused)
     };
     const Case cases[] = {
         {"0 x 0 frame", emptyInput.world(), emptyOutput.world(), PF_Err_NONE},
-        {"no input world", nullptr, output.world(), PF_Err_OUT_OF_MEMORY},
-        {"no output world", emptyInput.world(), nullptr, PF_Err_OUT_OF_MEMORY},
+        {"no input world", nullptr, output.world(), PF_Err_BAD_CALLBACK_PARAM},
+        {"no output world", emptyInput.world(), nullptr, PF_Err_BAD_CALLBACK_PARAM},
+        {"rows shorter than their pixels", output.world(), shortRows.world(), PF_Err_BAD_CALLBACK_PARAM},
     };
     for (const Case& c : cases) {
         ParamValues params = DefaultParamValues();

@@ -370,3 +370,38 @@ TYPED_TEST(TimeFramesTest, CopyBufferThatCannotBeMade)
         CleanUpTimeFrames(&this->frames);
     }
 }
+
+// Boxes whose union has a row stride beyond the record's 32-bit strides, or
+// a size whose product would wrap, are refused the same way (never a small
+// buffer written past, never a negative stride).
+TYPED_TEST(TimeFramesTest, UnionBoxesBeyondWhatTheRecordHoldsAreRefused)
+{
+    const A_long lowest = std::numeric_limits<A_long>::min();
+    const A_long highest = std::numeric_limits<A_long>::max();
+    const std::pair<Box, Box> cases[] = {
+        {{0, 0, 4, 2}, {1 << 29, 0, 4, 2}},              // stride 4 x (2^29 + 4) channels
+        {{lowest, 0, 1, 1}, {highest, (1 << 30) - 1, 1, 1}},  // 2^32 x 2^30 x 4 channels
+    };
+    for (const auto& [currentBox, ghostBox] : cases) {
+        this->soil();
+        HostWorld& current = this->world(currentBox);
+        HostWorld& ghost = this->world(ghostBox, 1);
+        EXPECT_THROW(this->prepare(1, current, {ghost.world()}), std::bad_alloc) << ghostBox.x;
+        EXPECT_EQ(this->frames.count, 0) << ghostBox.x;
+        CleanUpTimeFrames(&this->frames);
+    }
+}
+
+// A delivered frame whose rows are shorter than its width of pixels cannot be
+// read whole: it is left out like a frame the host did not deliver.
+TYPED_TEST(TimeFramesTest, FrameWithRowsShorterThanItsPixelsIsLeftOut)
+{
+    HostWorld& current = this->world({0, 0, 8, 8});
+    HostWorld& good = this->world({0, 0, 8, 8}, 1);
+    HostWorld& bad = this->world({0, 0, 8, 8}, 2);
+    bad.world()->rowbytes = 8;  // less than one row of 8 pixels in any format
+    this->soil();
+    EXPECT_EQ(this->prepare(2, current, {bad.world(), good.world()}), 1);
+    EXPECT_EQ(this->frames.present[0], 0);
+    EXPECT_EQ(this->frames.data[0], static_cast<void*>(good.world()->data));
+}

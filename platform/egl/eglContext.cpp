@@ -100,23 +100,36 @@ OGLContextBase::~OGLContextBase()
 
 void OGLContextBase::SetPluginContext()
 {
-    if (eglContext != nullptr)
-        eglMakeCurrent(egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(eglContext));
+    if (eglContext == nullptr) {
+        // No context of its own: the thread is left with none current.
+        makeCurrentFlush(EGL_NO_DISPLAY, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        return;
+    }
+    // A context the thread cannot take (current on another thread, lost)
+    // must not leave the render drawing into whatever context is current.
+    if (eglMakeCurrent(egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(eglContext)) != EGL_TRUE)
+        throw AESDK_OpenGL_Fault(ErrOSCallsFailed);
     UseBindingHandle(bindingHandle);
 }
 
-SaveRestoreOGLContext::SaveRestoreOGLContext()
-    : savedDisplay(eglGetCurrentDisplay()),
-      savedDrawSurface(eglGetCurrentSurface(EGL_DRAW)),
-      savedReadSurface(eglGetCurrentSurface(EGL_READ)),
-      savedContext(eglGetCurrentContext())
+// The guard works on the thread's desktop OpenGL binding, whatever client
+// API the thread had bound, and gives that API back on leaving.
+SaveRestoreOGLContext::SaveRestoreOGLContext() : savedApi(eglQueryAPI())
 {
+    eglBindAPI(EGL_OPENGL_API);
+    savedDisplay = eglGetCurrentDisplay();
+    savedDrawSurface = eglGetCurrentSurface(EGL_DRAW);
+    savedReadSurface = eglGetCurrentSurface(EGL_READ);
+    savedContext = eglGetCurrentContext();
 }
 
 SaveRestoreOGLContext::~SaveRestoreOGLContext()
 {
+    eglBindAPI(EGL_OPENGL_API);
     makeCurrentFlush(static_cast<EGLDisplay>(savedDisplay), static_cast<EGLSurface>(savedDrawSurface),
                      static_cast<EGLSurface>(savedReadSurface), static_cast<EGLContext>(savedContext));
+    if (savedApi != EGL_OPENGL_API && savedApi != EGL_NONE)
+        eglBindAPI(savedApi);
 }
 
 void AESDK_OpenGL_EnsureThreadInitialized(OGLContextBase& context, const OGLContextBase* parent,
@@ -144,13 +157,20 @@ void AESDK_OpenGL_EnsureThreadInitialized(OGLContextBase& context, const OGLCont
         throw AESDK_OpenGL_Fault(ErrOSCallsFailed);
     }
 
-    // A context made again after a failed attempt replaces nothing: the
-    // object had no context before.
+    // Until the object is initialised, a failure takes the new context
+    // away again, so that the next attempt starts from nothing.
     context.eglContext = created;
-    if (context.bindingHandle == 0)
-        context.bindingHandle = AcquireBindingHandle();
-    InitializeOpenGLBindings(context.bindingHandle);
-    context.extensions = glbinding::ContextInfo::extensions();
+    try {
+        if (context.bindingHandle == 0)
+            context.bindingHandle = AcquireBindingHandle();
+        InitializeOpenGLBindings(context.bindingHandle);
+        context.extensions = glbinding::ContextInfo::extensions();
+    } catch (...) {
+        eglMakeCurrent(e.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(e.display, created);
+        context.eglContext = nullptr;
+        throw;
+    }
     context.initialized = true;
 }
 
