@@ -23,6 +23,7 @@
 #include "HostWorld.h"
 #include "render.h"
 #include "support/DefaultParams.h"
+#include "support/SamplePhoto.h"
 
 using namespace gl;
 using vorlith::host::EngineSession;
@@ -39,21 +40,8 @@ constexpr int kHeight = 1080;
 // set up afresh for every run (see SetUpEngine).
 struct Scene {
     Host host;
-    HostWorld photo{kWidth, kHeight, PF_PixelFormat_ARGB32};
+    std::unique_ptr<HostWorld> photo = World8(SamplePhoto("coffee.png", kWidth, kHeight));
     std::optional<EngineSession> session;
-
-    Scene()
-    {
-        cv::Mat bgr = cv::imread(std::string(VORLITH_SAMPLES_DIR) + "/coffee.png", cv::IMREAD_COLOR);
-        if (bgr.empty())
-            throw std::runtime_error("sample photograph missing");
-        cv::resize(bgr, bgr, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const cv::Vec3b c = bgr.at<cv::Vec3b>(y, x);
-                photo.setPixel(x, y, {255, double(c[2]), double(c[1]), double(c[0])});
-            }
-    }
 };
 
 Scene& scene()
@@ -65,7 +53,7 @@ Scene& scene()
 // A thread's own copy of the photograph.
 std::unique_ptr<HostWorld> copyOfPhoto()
 {
-    const HostWorld& photo = scene().photo;
+    const HostWorld& photo = *scene().photo;
     auto copy = std::make_unique<HostWorld>(kWidth, kHeight, PF_PixelFormat_ARGB32);
     std::memcpy(copy->world()->data, photo.world()->data, static_cast<size_t>(photo.world()->rowbytes) * kHeight);
     return copy;

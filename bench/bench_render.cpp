@@ -21,6 +21,7 @@
 #include "render.h"
 #include "strokes.h"
 #include "support/DefaultParams.h"
+#include "support/SamplePhoto.h"
 
 using namespace gl;
 
@@ -32,30 +33,20 @@ constexpr int kHeight = 1080;
 // The host, the contexts and the uploaded frame, made once for all benchmarks.
 struct Scene {
     vorlith::host::Host host;
-    vorlith::host::HostWorld frame{kWidth, kHeight, PF_PixelFormat_ARGB32};
+    std::unique_ptr<vorlith::host::HostWorld> frame = World8(SamplePhoto("coffee.png", kWidth, kHeight));
     std::shared_ptr<AESDK_OpenGL::OGLContextBase> global = std::make_shared<AESDK_OpenGL::OGLContextBase>();
     std::shared_ptr<OGLThreadContext> context;
     GLuint input = 0;
 
     Scene()
     {
-        cv::Mat bgr = cv::imread(std::string(VORLITH_SAMPLES_DIR) + "/coffee.png", cv::IMREAD_COLOR);
-        if (bgr.empty())
-            throw std::runtime_error("sample photograph missing");
-        cv::resize(bgr, bgr, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_CUBIC);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const cv::Vec3b c = bgr.at<cv::Vec3b>(y, x);
-                frame.setPixel(x, y, {255, double(c[2]), double(c[1]), double(c[0])});
-            }
-
         AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*global, nullptr, "OlvenraVorlith");
         context = GetOrCreateThreadRenderContext();
         AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*context, global.get(), "OlvenraVorlith");
         context->SetPluginContext();
         context->ensureResourcesInitialized(kWidth, kHeight);
         AEGP_SuiteHandler suites(host.inData()->pica_basicP);
-        input = AESDK_OpenGL::AESDK_OpenGL_UploadInputWorldToTexture(suites, PF_PixelFormat_ARGB32, frame.world(),
+        input = AESDK_OpenGL::AESDK_OpenGL_UploadInputWorldToTexture(suites, PF_PixelFormat_ARGB32, frame->world(),
                                                                     nullptr, host.inData());
         AESDK_OpenGL::AESDK_OpenGL_MakeReadyToRender(context->framebuffer, context->outputTexture);
         glViewport(0, 0, kWidth, kHeight);
@@ -74,7 +65,7 @@ void BM_RenderGL(benchmark::State& state)
     Scene& s = scene();
     for (auto _ : state) {
         ParamValues p = DefaultParamValues();
-        RenderGL(s.context, s.input, s.frame.world(), &p, 1.0f, nullptr, nullptr, PF_PixelFormat_ARGB32);
+        RenderGL(s.context, s.input, s.frame->world(), &p, 1.0f, nullptr, nullptr, PF_PixelFormat_ARGB32);
         glFinish();
     }
 }
@@ -89,7 +80,7 @@ void BM_RenderGL_CpuPhases(benchmark::State& state)
         const ExtractionSettings settings = AdaptParameters(p, 1.0f);
         std::vector<Router> list;
         std::vector<RouterOtherInfo> tags;
-        ExtractRoutes(*s.frame.world(), p, settings, nullptr, nullptr, PF_PixelFormat_ARGB32, kWidth, kHeight, list,
+        ExtractRoutes(*s.frame->world(), p, settings, nullptr, nullptr, PF_PixelFormat_ARGB32, kWidth, kHeight, list,
                       tags);
         routes = list.size();
     }
@@ -104,7 +95,7 @@ void BM_RenderGL_OpenGLPhases(benchmark::State& state)
     const ExtractionSettings settings = AdaptParameters(p, 1.0f);
     std::vector<Router> routes;
     std::vector<RouterOtherInfo> tags;
-    ExtractRoutes(*s.frame.world(), p, settings, nullptr, nullptr, PF_PixelFormat_ARGB32, kWidth, kHeight, routes,
+    ExtractRoutes(*s.frame->world(), p, settings, nullptr, nullptr, PF_PixelFormat_ARGB32, kWidth, kHeight, routes,
                   tags);
     const StrokeSettings strokeSettings{&p, settings.gridDivisor, 1.0f, PF_PixelFormat_ARGB32};
     for (auto _ : state) {

@@ -15,6 +15,7 @@
 #include "HostWorld.h"
 #include "glHelpers.h"
 #include "render.h"
+#include "support/RenderContextTest.h"
 
 using namespace gl;
 using namespace AESDK_OpenGL;
@@ -24,29 +25,9 @@ using vorlith::host::PixelChannels;
 
 namespace {
 
-// The global context and this thread's render context, current for the
-// whole test as during a render.
-class GlTransferTest : public ::testing::Test {
+// Render contexts current for the whole test, and our host.
+class GlTransferTest : public RenderContextTest {
 protected:
-    void SetUp() override
-    {
-        global = std::make_shared<OGLContextBase>();
-        AESDK_OpenGL_EnsureThreadInitialized(*global, nullptr, "OlvenraVorlith");
-        context = GetOrCreateThreadRenderContext();
-        AESDK_OpenGL_EnsureThreadInitialized(*context, global.get(), "OlvenraVorlith");
-        context->SetPluginContext();
-    }
-    void TearDown() override
-    {
-        SaveRestoreOGLContext guard;
-        {
-            std::lock_guard<std::recursive_mutex> lock(t_mutex);
-            t_renderContexts.clear();
-        }
-        context.reset();
-        global.reset();
-    }
-
     // The texture's texels, bottom row first as OpenGL numbers them (host
     // row y is texture row y).
     std::vector<float> texels(GLuint texture, int width, int height)
@@ -58,8 +39,6 @@ protected:
     }
 
     Host host;
-    std::shared_ptr<OGLContextBase> global;
-    std::shared_ptr<OGLThreadContext> context;
 };
 
 // Every texture name in use among the first few thousand.

@@ -11,9 +11,6 @@
 // before committing them.
 #include <gtest/gtest.h>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +31,7 @@
 #include "EngineSession.h"
 #include "extraction.h"
 #include "render.h"
+#include "support/CallerContext.h"
 #include "support/DefaultParams.h"
 
 using vorlith::host::EngineSession;
@@ -237,34 +235,6 @@ constexpr Tolerance kReferenceTolerance{3, 0.01, 32};
                   << "; the output and the difference (largest channel difference x 4) are in " << dir;
 }
 
-// A context of the host's own, made with EGL the way a host makes its
-// contexts, to check that a render leaves it current.
-struct CallerContext {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-
-    CallerContext()
-    {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0, minor = 0;
-        eglInitialize(display, &major, &minor);
-        eglBindAPI(EGL_OPENGL_API);
-        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
-        if (context == EGL_NO_CONTEXT)
-            throw std::runtime_error("caller context");
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-    }
-    ~CallerContext()
-    {
-        if (eglGetCurrentContext() == context)
-            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display, context);
-    }
-};
-
-// A host and the engine set up on it for the whole test.
 class RenderDriverTest : public ::testing::Test {
 protected:
     Host host;
@@ -582,6 +552,7 @@ TEST_F(RenderDriverTest, FailuresReturnTheHostErrorAndLeaveTheHostAsItWas)
         const cv::Mat before = bgraOf(*output, k8Bit);
         ParamValues params = DefaultParamValues();
         CallerContext caller;
+        caller.makeCurrent();
         c.arrange(host);
         {
             PF_InData in = *host.inData();

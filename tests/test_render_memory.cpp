@@ -18,6 +18,7 @@
 #include "HostInstance.h"
 #include "HostWorld.h"
 #include "support/DefaultParams.h"
+#include "support/SamplePhoto.h"
 
 using vorlith::host::EngineSession;
 using vorlith::host::FrameRequest;
@@ -93,15 +94,8 @@ std::vector<std::uint8_t> bytesOf(const HostWorld& world)
 // handle back, and the resident size stays flat after the warm-up.
 TEST(RenderMemory, RepeatedRendersKeepResidentSizeFlat)
 {
-    cv::Mat bgr = cv::imread(std::string(VORLITH_SAMPLES_DIR) + "/coffee.png", cv::IMREAD_COLOR);
-    ASSERT_FALSE(bgr.empty()) << "sample photograph missing";
-    cv::resize(bgr, bgr, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
-    HostWorld input(kWidth, kHeight, PF_PixelFormat_ARGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const cv::Vec3b c = bgr.at<cv::Vec3b>(y, x);
-            input.setPixel(x, y, {255, double(c[2]), double(c[1]), double(c[0])});
-        }
+    const std::unique_ptr<HostWorld> photo = World8(SamplePhoto("coffee.png", kWidth, kHeight));
+    HostWorld& input = *photo;
     HostWorld output(kWidth, kHeight, PF_PixelFormat_ARGB32);
 
     Host host;

@@ -29,6 +29,7 @@
 #include "shaders.h"
 #include "strokes.h"
 #include "support/DefaultParams.h"
+#include "support/RenderContextTest.h"
 
 using namespace gl;
 using namespace AESDK_OpenGL;
@@ -209,26 +210,8 @@ void clearGlErrors()
 
 // The global context and this thread's render context, current for the
 // whole test as during a render, and our host for moving frames in and out.
-class StrokeTest : public ::testing::Test {
+class StrokeTest : public RenderContextTest {
 protected:
-    void SetUp() override
-    {
-        global = std::make_shared<OGLContextBase>();
-        AESDK_OpenGL_EnsureThreadInitialized(*global, nullptr, "OlvenraVorlith");
-        context = GetOrCreateThreadRenderContext();
-        AESDK_OpenGL_EnsureThreadInitialized(*context, global.get(), "OlvenraVorlith");
-        context->SetPluginContext();
-    }
-    void TearDown() override
-    {
-        SaveRestoreOGLContext guard;
-        {
-            std::lock_guard<std::recursive_mutex> lock(t_mutex);
-            t_renderContexts.clear();
-        }
-        context.reset();
-        global.reset();
-    }
 
     // A host world whose pixel (x, y) is paint(x, y), given in unit range and
     // stored in the format's own units.
@@ -339,8 +322,6 @@ protected:
     }
 
     Host host;
-    std::shared_ptr<OGLContextBase> global;
-    std::shared_ptr<OGLThreadContext> context;
 };
 
 // The stroke geometry fixture: a 64 x 96 frame (not square, so that the x and
