@@ -216,6 +216,19 @@ private:
 
 }  // namespace
 
+GLuint NewFloatTexture(int width, int height)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    return texture;
+}
+
 GLuint AESDK_OpenGL_UploadInputWorldToTexture(AEGP_SuiteHandler& /*suites*/, int pixelFormat,
                                               PF_LayerDef* input, PF_LayerDef* /*output*/, PF_InData* in_data)
 {
@@ -225,15 +238,7 @@ GLuint AESDK_OpenGL_UploadInputWorldToTexture(AEGP_SuiteHandler& /*suites*/, int
     const GLsizei width = input->width;
     const GLsizei height = input->height;
 
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    TextureGuard guard(texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    TextureGuard guard(NewFloatTexture(width, height));
 
     // One call per row skips the padding the host keeps at the end of its
     // rows. An empty world has no row to read.

@@ -104,6 +104,10 @@ void AESDK_OpenGL_DownloadTextureToOutputWorld(AEGP_SuiteHandler& suites, PF_Lay
                                                PF_LayerDef* output, PF_InData* in_data,
                                                int pixelFormat, uint16_t width, uint16_t height);
 
+// A new w x h GL_RGBA32F texture without data, filtered linearly and clamped
+// at its edges; it is left bound to GL_TEXTURE_2D.
+gl::GLuint NewFloatTexture(int width, int height);
+
 // Binds the framebuffer with the texture as its colour attachment 0, drawn to.
 void AESDK_OpenGL_MakeReadyToRender(gl::GLuint framebuffer, gl::GLuint texture);
 // The bound framebuffer's status as text: "OK" when complete.

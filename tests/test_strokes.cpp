@@ -245,12 +245,7 @@ protected:
                    const ParamValues& params, int divisor = 4, float factor = 1.0f)
     {
         const int w = world.width(), h = world.height();
-        context->ensureResourcesInitialized(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-        const GLuint input = upload(world);
-        AESDK_OpenGL_MakeReadyToRender(context->framebuffer, context->outputTexture);
-        glViewport(0, 0, w, h);
-        glClearColor(0.3f, 0.6f, 0.9f, 0.2f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        const GLuint input = prepareFrame(world, 0.3f, 0.6f, 0.9f, 0.2f);
         StrokeTarget target = CreateStrokeTarget(w, h);
         const StrokeSettings settings{&params, divisor, factor, world.format()};
         DrawStrokesAndComposite(*context, target, input, routes, tags, settings);
@@ -298,16 +293,26 @@ protected:
         return picture;
     }
 
+    // The steps before a render's drawing: the context's objects at the
+    // frame's size, the frame uploaded, the output framebuffer bound and
+    // cleared to the given colour, the viewport set. Gives the input texture.
+    GLuint prepareFrame(HostWorld& world, float r, float g, float b, float a)
+    {
+        const int w = world.width(), h = world.height();
+        context->ensureResourcesInitialized(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+        const GLuint input = upload(world);
+        AESDK_OpenGL_MakeReadyToRender(context->framebuffer, context->outputTexture);
+        glViewport(0, 0, w, h);
+        glClearColor(r, g, b, a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return input;
+    }
+
     // A whole frame through RenderGL, as the render driver calls it.
     Picture renderWhole(HostWorld& current, ParamValues& params, float factor, const std::vector<HostWorld*>& ghosts)
     {
         const int w = current.width(), h = current.height();
-        context->ensureResourcesInitialized(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-        const GLuint input = upload(current);
-        AESDK_OpenGL_MakeReadyToRender(context->framebuffer, context->outputTexture);
-        glViewport(0, 0, w, h);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        const GLuint input = prepareFrame(current, 0.0f, 0.0f, 0.0f, 0.0f);
         void* ghostData[3] = {};
         int32_t ghostStrides[3] = {};
         for (size_t g = 0; g < ghosts.size(); ++g) {
