@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <opencv2/core/core_c.h>
@@ -27,6 +28,27 @@ int32_t truncToInt(double v)
     return static_cast<int32_t>(v);
 }
 
+// The table's largest Sketching Steps and Additional Smoothing. Each pass
+// or iteration beyond them repeats work over every contour, and a stored
+// project or a host may hand any number, so larger values (and negative
+// ones) are taken as the nearest value the table allows, as its slider
+// would hold them.
+constexpr int32_t kMostSketchingSteps = 4;
+constexpr int32_t kMostAdditionalSmoothing = 16;
+
+// The widest smoothing kernel that the table's values ask for at full
+// resolution or below: Image Smoothing 20 becomes 19, a kernel of 39,
+// grown by 24 on ghost frame 3.
+constexpr int32_t kWidestTableKernel = 63;
+
+// The widest Gaussian kernel worth running over a w x h frame: twice its
+// larger side, so that every pixel sees the whole frame, and never less
+// than the table's own widest, so that no value in its range changes.
+int32_t widestKernel(int32_t w, int32_t h)
+{
+    return std::max<int32_t>(kWidestTableKernel, 2 * std::max(w, h) + 1);
+}
+
 struct ImageRelease {
     void operator()(IplImage* image) const { cvReleaseImage(&image); }
 };
@@ -40,18 +62,31 @@ ImagePtr makeGreyImage(int32_t width, int32_t height)
     return image;
 }
 
-// Walks the rows of an ARGB source and a grey destination, writing
-// toGrey(red, green, blue) for each of the cols x rows pixels; alpha is
-// ignored.
-template <typename Channel, typename ToGrey>
-void convertRows(IplImage* grey, const void* pixels, int32_t cols, int32_t rows, int32_t stride, ToGrey toGrey)
+// Channel i of the pixel at `pixel`, which need not be aligned for the
+// channel type (a host's row padding may be any number of bytes).
+template <typename Channel>
+inline Channel channelAt(const unsigned char* pixel, int i)
 {
-    const Channel* src = static_cast<const Channel*>(pixels);
+    Channel c;
+    std::memcpy(&c, pixel + i * sizeof(Channel), sizeof(Channel));
+    return c;
+}
+
+// Walks the rows of an ARGB source (rows `strideBytes` apart) and a grey
+// destination, writing toGrey(red, green, blue) for each of the cols x rows
+// pixels; alpha is ignored.
+template <typename Channel, typename ToGrey>
+void convertRows(IplImage* grey, const void* pixels, int32_t cols, int32_t rows, ptrdiff_t strideBytes, ToGrey toGrey)
+{
+    const unsigned char* src = static_cast<const unsigned char*>(pixels);
+    constexpr ptrdiff_t kPixelBytes = 4 * sizeof(Channel);
     for (int32_t y = 0; y < rows; ++y) {
-        const Channel* row = src + static_cast<ptrdiff_t>(y) * stride * 4;
+        const unsigned char* row = src + y * strideBytes;
         unsigned char* dst = reinterpret_cast<unsigned char*>(grey->imageData) + static_cast<ptrdiff_t>(y) * grey->widthStep;
-        for (int32_t x = 0; x < cols; ++x)
-            dst[x] = toGrey(row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
+        for (int32_t x = 0; x < cols; ++x) {
+            const unsigned char* px = row + x * kPixelBytes;
+            dst[x] = toGrey(channelAt<Channel>(px, 1), channelAt<Channel>(px, 2), channelAt<Channel>(px, 3));
+        }
     }
 }
 
@@ -71,11 +106,11 @@ inline unsigned char grey8(uint32_t sum)
     return static_cast<unsigned char>((sum * 21846u) >> 16);
 }
 
-void convertRows8(IplImage* grey, const void* pixels, int32_t cols, int32_t rows, int32_t stride)
+void convertRows8(IplImage* grey, const void* pixels, int32_t cols, int32_t rows, ptrdiff_t strideBytes)
 {
     const unsigned char* src = static_cast<const unsigned char*>(pixels);
     for (int32_t y = 0; y < rows; ++y) {
-        const unsigned char* row = src + static_cast<ptrdiff_t>(y) * stride * 4;
+        const unsigned char* row = src + y * strideBytes;
         unsigned char* dst = reinterpret_cast<unsigned char*>(grey->imageData) + static_cast<ptrdiff_t>(y) * grey->widthStep;
         int32_t x = 0;
 #if VORLITH_GREY_SIMD
@@ -151,8 +186,9 @@ Router ResampledCopy(const Router& traced, const ParamValues& params, int32_t fr
     Router copy(traced);
     copy.closed = true;
     const int32_t n0 = copy.count;
-    const float s = std::max(1.0f, static_cast<float>(params.smoothing + pass * params.sketchSmoothing)
-                                       + 20.0f * static_cast<float>(frame));
+    // In 64 bits: values from a stored project may be anywhere in int's range.
+    const int64_t step = int64_t(params.smoothing) + int64_t(pass) * int64_t(params.sketchSmoothing);
+    const float s = std::max(1.0f, static_cast<float>(step) + 20.0f * static_cast<float>(frame));
     copy.Normalize(truncToInt(static_cast<float>(n0) / s + 2.0f), 3);
     copy.Normalize(truncToInt(static_cast<float>(n0) * 1.5f), 3);
     copy.CalcLength();
@@ -162,19 +198,26 @@ Router ResampledCopy(const Router& traced, const ParamValues& params, int32_t fr
 void convertImageToGray(IplImage* grey, const void* pixels, int32_t width, int32_t height,
                         int32_t stride, int32_t pixelFormat)
 {
+    const ptrdiff_t pixelBytes = pixelFormat == PF_PixelFormat_ARGB64 ? 8 : pixelFormat == PF_PixelFormat_ARGB128 ? 16 : 4;
+    ConvertRowsToGray(grey, pixels, width, height, stride * pixelBytes, pixelFormat);
+}
+
+void ConvertRowsToGray(IplImage* grey, const void* pixels, int32_t width, int32_t height, ptrdiff_t strideBytes,
+                       int32_t pixelFormat)
+{
     if (grey == nullptr || pixels == nullptr)
         return;
     const int32_t cols = std::min(width, grey->width);
     const int32_t rows = std::min(height, grey->height);
     switch (pixelFormat) {
     case PF_PixelFormat_ARGB32:
-        convertRows8(grey, pixels, cols, rows, stride);
+        convertRows8(grey, pixels, cols, rows, strideBytes);
         break;
     case PF_PixelFormat_ARGB64:
-        convertRows<uint16_t>(grey, pixels, cols, rows, stride, grey16);
+        convertRows<uint16_t>(grey, pixels, cols, rows, strideBytes, grey16);
         break;
     case PF_PixelFormat_ARGB128:
-        convertRows<float>(grey, pixels, cols, rows, stride, greyFloat);
+        convertRows<float>(grey, pixels, cols, rows, strideBytes, greyFloat);
         break;
     default:
         break;
@@ -201,32 +244,29 @@ void ExtractRoutes(const PF_LayerDef& current, const ParamValues& params,
     ImagePtr downsized = makeGreyImage(gridW, gridH);
     ImagePtr edges = makeGreyImage(gridW, gridH);
 
-    int32_t shift = 2;
-    if (pixelFormat == PF_PixelFormat_ARGB64)
-        shift = 3;
-    else if (pixelFormat == PF_PixelFormat_ARGB128)
-        shift = 4;
-    convertImageToGray(grey[0].get(), current.data, current.width, current.height,
-                       current.rowbytes >> shift, pixelFormat);
+    // Rows are addressed by their byte strides, whatever padding the host keeps.
+    ConvertRowsToGray(grey[0].get(), current.data, current.width, current.height, current.rowbytes, pixelFormat);
     for (int32_t g = 1; g <= ghosts; ++g) {
         if (ghostData == nullptr || ghostData[g - 1] == nullptr)
             cvSetZero(grey[g].get());  // a frame without pixels has no edges
         else
-            convertImageToGray(grey[g].get(), ghostData[g - 1], w, h, ghostStrides[g - 1] >> 2, pixelFormat);
+            ConvertRowsToGray(grey[g].get(), ghostData[g - 1], w, h, ghostStrides[g - 1], pixelFormat);
     }
 
     // Phase 4: per frame, smoothing, reduction, edges, tracing, filtering and
     // one resampled copy per drawing pass. The kernel grows by 4i from frame
     // to frame, so frame i is smoothed with k0 + 2i(i + 1).
     float kernel = 2.0f * static_cast<float>(params.imageSmoothing) + 1.0f;
+    const int32_t widest = widestKernel(w, h);  // odd, as every kernel size must be
+    const int32_t sketchingSteps = std::clamp(params.sketchingSteps, 0, kMostSketchingSteps);
     int32_t detailStep = settings.detailStep;
     std::vector<Router> traced;
     for (int32_t i = 0; i <= ghosts; ++i) {
-        const int32_t passes = i == 0 ? params.sketchingSteps + 1 : 1;
+        const int32_t passes = i == 0 ? sketchingSteps + 1 : 1;
         IplImage* frame = grey[i].get();
         kernel += 4.0f * static_cast<float>(i);
         if (kernel > 2.0f)
-            cvSmooth(frame, frame, CV_GAUSSIAN, truncToInt(kernel), 0, 0, 0);
+            cvSmooth(frame, frame, CV_GAUSSIAN, std::min(truncToInt(kernel), widest), 0, 0, 0);
         cvResize(frame, downsized.get(), CV_INTER_LINEAR);
         cvCanny(downsized.get(), edges.get(), static_cast<double>(params.lowLimit),
                 static_cast<double>(params.highLimit), 5);
@@ -251,7 +291,8 @@ void ExtractRoutes(const PF_LayerDef& current, const ParamValues& params,
     }
 
     // Phase 5: additional smoothing.
-    if (params.additionalSmoothing > 0)
+    const int32_t smoothingPasses = std::min(params.additionalSmoothing, kMostAdditionalSmoothing);
+    if (smoothingPasses > 0)
         for (Router& route : routes)
-            route.Smooth(params.additionalSmoothing);
+            route.Smooth(smoothingPasses);
 }

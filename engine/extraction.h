@@ -7,6 +7,7 @@
 // stroke targets exist.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,10 @@ ExtractionSettings AdaptParameters(ParamValues& params, float downsampleFactor);
 // nothing.
 void convertImageToGray(IplImage* grey, const void* pixels, int32_t width, int32_t height,
                         int32_t stride, int32_t pixelFormat);
+// The same with the source rows `strideBytes` apart, a padding of any
+// number of bytes (negative for rows that run bottom-up).
+void ConvertRowsToGray(IplImage* grey, const void* pixels, int32_t width, int32_t height, ptrdiff_t strideBytes,
+                       int32_t pixelFormat);
 
 // A traced route of frame `frame` is kept when it has more than 8 points and
 // is longer than minimumLength / 100 + 0.2 * frame.
@@ -55,7 +60,7 @@ Router ResampledCopy(const Router& traced, const ParamValues& params, int32_t fr
 // filtering and resampling, then the additional smoothing. `current` is the
 // current frame (w x h); for g = 1..ghostingStrength, ghostData[g - 1] is
 // ghost frame g's first pixel in the same format, aligned with the current
-// frame, and ghostStrides[g - 1] its row stride in channels. The routes and
+// frame, and ghostStrides[g - 1] its row stride in bytes. The routes and
 // their tags are appended to `routes` and `tags`.
 void ExtractRoutes(const PF_LayerDef& current, const ParamValues& params,
                    const ExtractionSettings& settings, void* const* ghostData,

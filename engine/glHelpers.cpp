@@ -37,75 +37,33 @@ std::string ReportError(AESDK_OpenGL_Err err)
 
 void log(const char* /*format*/, ...) {}
 
-// ---- the OpenGL binding's contexts --------------------------------------------
+// ---- the OpenGL binding ---------------------------------------------------------
 //
 // The binding keeps one table of entry points per registered context and
-// grows every function's table when a context is registered beyond the
-// current size. Growing it while another thread calls through the binding
-// would move memory under that thread, so a block of handles is registered
-// once, before any render thread exists, and handles are reused as contexts
-// come and go. A context beyond the block is refused rather than registered
-// while other threads draw.
+// grows every function's table when a context is registered; growing it, or
+// resolving an entry point lazily, while another thread calls through the
+// binding would change memory under that thread. All plug-in contexts are
+// made on one display without a configuration, so they resolve the same
+// entry points: one binding state, registered and resolved in full once,
+// serves every context on every thread and is only read afterwards. There
+// is no limit on the number of contexts.
 
 namespace {
 
-constexpr long long kRegisteredHandles = 128;
-
-// The free handles. Made once and never destroyed: contexts still alive when
-// the plug-in is unloaded hand their handles back from their destructors,
-// whatever the order in which the process tears its globals down.
-struct HandlePool {
-    std::mutex mutex;
-    std::vector<long long> free;
-    bool registered = false;
-};
-
-HandlePool& handlePool()
-{
-    static HandlePool* pool = new HandlePool;
-    return *pool;
-}
+constexpr glbinding::ContextHandle kSharedBinding = 1;
 
 }  // namespace
 
-long long AcquireBindingHandle()
+void UseOpenGLBinding()
 {
-    HandlePool& pool = handlePool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    if (!pool.registered) {
-        pool.free.reserve(kRegisteredHandles);
-        for (long long h = kRegisteredHandles; h >= 1; --h) {
-            glbinding::Binding::initialize(h, false, false);
-            pool.free.push_back(h);
-        }
-        pool.registered = true;
-    }
-    if (pool.free.empty())
-        throw AESDK_OpenGL_Fault(ErrOSCallsFailed);
-    const long long handle = pool.free.back();
-    pool.free.pop_back();
-    return handle;
+    static std::once_flag registered;
+    std::call_once(registered, [] { glbinding::Binding::initialize(kSharedBinding, true, true); });
+    glbinding::Binding::useContext(kSharedBinding);
 }
 
-void ReleaseBindingHandle(long long handle)
+void InitializeOpenGLBindings()
 {
-    if (handle <= 0)
-        return;
-    HandlePool& pool = handlePool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    pool.free.push_back(handle);  // within the reserved room: no allocation
-}
-
-void UseBindingHandle(long long handle)
-{
-    if (handle > 0)  // 0: a context that was never made
-        glbinding::Binding::useContext(handle);
-}
-
-void InitializeOpenGLBindings(long long handle)
-{
-    glbinding::Binding::initialize(handle, true, false);
-    UseBindingHandle(handle);  // an already registered handle is not made current by initialize
+    UseOpenGLBinding();
 
     std::cout << std::endl;
     std::cout << "OpenGL Version:  " << glbinding::ContextInfo::version() << std::endl;
@@ -159,10 +117,12 @@ unsigned char* firstRow(PF_LayerDef* world, int pixelFormat, PF_InData* in_data)
     return static_cast<unsigned char*>(row);
 }
 
-// The distance between rows in bytes: the host's rowbytes in whole pixels.
-ptrdiff_t rowStride(const PF_LayerDef& world, int bytesPerPixel)
+// The distance between rows in bytes, exactly as the host gives it: a
+// padding that is not a whole number of pixels (or a bottom-up world's
+// negative rowbytes) still lands on each row's first pixel.
+ptrdiff_t rowStride(const PF_LayerDef& world)
 {
-    return static_cast<ptrdiff_t>(world.rowbytes / bytesPerPixel) * bytesPerPixel;
+    return static_cast<ptrdiff_t>(world.rowbytes);
 }
 
 // Deletes a texture unless released: the upload's texture when it throws.
@@ -244,7 +204,7 @@ GLuint AESDK_OpenGL_UploadInputWorldToTexture(AEGP_SuiteHandler& /*suites*/, int
     // rows. An empty world has no row to read.
     if (width > 0 && height > 0) {
         const unsigned char* row = firstRow(input, pixelFormat, in_data);
-        const ptrdiff_t stride = rowStride(*input, layout.bytesPerPixel);
+        const ptrdiff_t stride = rowStride(*input);
         for (GLint y = 0; y < height; ++y, row += stride)
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, layout.type, row);
     }
@@ -274,7 +234,7 @@ void AESDK_OpenGL_DownloadTextureToOutputWorld(AEGP_SuiteHandler& suites, PF_Lay
     if (rows == 0 || copyBytes == 0)
         return;
     unsigned char* row = firstRow(output, pixelFormat, in_data);
-    const ptrdiff_t stride = rowStride(*output, layout.bytesPerPixel);
+    const ptrdiff_t stride = rowStride(*output);
     for (int y = 0; y < rows; ++y, row += stride)
         std::memcpy(row, buffer.bytes() + static_cast<size_t>(y) * rowBytes, copyBytes);
 }

@@ -58,10 +58,8 @@ struct OGLContextBase {
     bool initialized;
     std::set<gl::GLextension> extensions;
 
-    // This platform's context (an EGLContext) and the handle under which the
-    // OpenGL binding knows it.
+    // This platform's context (an EGLContext).
     void* eglContext;
-    long long bindingHandle;
 };
 
 // Records the calling thread's current context on construction and makes it

@@ -4,18 +4,13 @@
 
 namespace AESDK_OpenGL {
 
-// A handle under which the OpenGL binding keeps one plug-in context's
-// entry points. Handles are reused after their context is gone.
-long long AcquireBindingHandle();
-void ReleaseBindingHandle(long long handle);
+// Points this thread's OpenGL binding at the binding state that every
+// plug-in context shares (registered and resolved in full on first use), so
+// that gl:: calls reach the context current on this thread.
+void UseOpenGLBinding();
 
-// Registers the current context with the OpenGL binding under `handle`,
-// points this thread's binding at it (entry points resolve on first use)
-// and prints the context's version, vendor, renderer and the binding's
-// revision to standard output.
-void InitializeOpenGLBindings(long long handle);
-
-// Points this thread's OpenGL binding at the context registered under `handle`.
-void UseBindingHandle(long long handle);
+// UseOpenGLBinding, then prints the current context's version, vendor,
+// renderer and the binding's revision to standard output.
+void InitializeOpenGLBindings();
 
 }  // namespace AESDK_OpenGL

@@ -31,6 +31,10 @@ struct OGLThreadContext : public AESDK_OpenGL::OGLContextBase {
     uint16_t width;
     uint16_t height;
     gl::GLuint outputTexture;
+
+    // The render thread the context belongs to; expired once that thread
+    // has ended, when nothing will render on the context again.
+    std::weak_ptr<const void> renderThread;
 };
 
 // The render threads' contexts by thread index, guarded by t_mutex, which
@@ -46,6 +50,13 @@ extern thread_local int t_thread;
 // new one under its index.
 std::shared_ptr<OGLThreadContext> GetOrCreateThreadRenderContext();
 
+// Removes the contexts of render threads that have ended from the registry
+// and destroys them (with their objects) on the calling thread, unless
+// something else still holds one; the calling thread's current context is
+// current again afterwards. Each render calls it first, so a host that
+// replaces its threads keeps only the contexts of the threads it has.
+void ReleaseEndedThreadContexts();
+
 // A vertex buffer with a fixed quad of four vertices (x, y, z, u, v); the
 // size arguments do not change it. The buffer stays bound.
 gl::GLuint CreateQuad(uint16_t width, uint16_t height);
@@ -58,7 +69,7 @@ void RenderQuad(gl::GLuint vertexBuffer);
 // stroke target, traces the current frame and the ghost frames into routes,
 // and draws, resolves and composites them into the context's output
 // texture. `ghostData[g - 1]` is ghost frame g's first pixel and
-// `ghostStrides[g - 1]` its row stride in channels, for g = 1 to
+// `ghostStrides[g - 1]` its row stride in bytes, for g = 1 to
 // params->ghostingStrength. Rewrites params->resolution and
 // params->imageSmoothing. Releases everything it made, also when it throws.
 void RenderGL(const std::shared_ptr<OGLThreadContext>& context, gl::GLuint inputTexture, PF_LayerDef* current,

@@ -132,8 +132,12 @@ std::string GetResourcesPath(PF_InData* in_data)
 void initRender(PF_InData* in_data, PF_OutData* /*out_data*/)
 {
     AESDK_OpenGL::SaveRestoreOGLContext guard;
-    globalGLContext = std::make_shared<AESDK_OpenGL::OGLContextBase>();
-    AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*globalGLContext, nullptr, kMatchName);
+    // Renders see the global context only once it is made; until then (and
+    // when making it fails) they see none. An earlier one goes first.
+    auto context = std::make_shared<AESDK_OpenGL::OGLContextBase>();
+    std::atomic_store(&globalGLContext, std::shared_ptr<AESDK_OpenGL::OGLContextBase>());
+    AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*context, nullptr, kMatchName);
+    std::atomic_store(&globalGLContext, std::move(context));
 #ifdef _WIN32
     (void)in_data;
     resourcesPath = "c:\\Program Files\\Adobe\\Common\\Plug-ins\\7.0\\MediaCore\\Quorvandel\\";
@@ -149,9 +153,13 @@ void cleanUpRender(PF_InData* in_data, PF_OutData* out_data)
         std::lock_guard<std::recursive_mutex> lock(t_mutex);
         t_renderContexts.clear();
     }
-    if (globalGLContext)
-        AESDK_OpenGL::AESDK_OpenGL_Shutdown(*globalGLContext);
-    globalGLContext.reset();
+    // A render that is still running (outside the host's contract) keeps
+    // the context it has already taken; later ones find none.
+    std::shared_ptr<AESDK_OpenGL::OGLContextBase> global =
+        std::atomic_exchange(&globalGLContext, std::shared_ptr<AESDK_OpenGL::OGLContextBase>());
+    if (global)
+        AESDK_OpenGL::AESDK_OpenGL_Shutdown(*global);
+    global.reset();
     resourcesPath.clear();
     if (in_data->sequence_data != nullptr) {
         in_data->utils->host_dispose_handle(in_data->sequence_data);
@@ -176,8 +184,15 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
         if (w == 0 || h == 0)
             return PF_Err_NONE;  // no pixel to draw (its framebuffer could not even be complete)
 
+        // Without a global context (not set up, or set down meanwhile) there
+        // is nothing to share with: the render fails as out of memory.
+        const std::shared_ptr<AESDK_OpenGL::OGLContextBase> global = std::atomic_load(&globalGLContext);
+        if (!global)
+            throw PF_Err(PF_Err_OUT_OF_MEMORY);
+
+        ReleaseEndedThreadContexts();
         std::shared_ptr<OGLThreadContext> context = GetOrCreateThreadRenderContext();
-        AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*context, globalGLContext.get(), kMatchName);
+        AESDK_OpenGL::AESDK_OpenGL_EnsureThreadInitialized(*context, global.get(), kMatchName);
         context->SetPluginContext();
 
         context->ensureResourcesInitialized(static_cast<uint16_t>(w), static_cast<uint16_t>(h));

@@ -238,6 +238,18 @@ void drawLightingStrip(const Router& route, const RouterOtherInfo& tag, const St
     strip.draw();
 }
 
+// The halo's window: T = Halo Size x the downsample factor frame pixels
+// each way. Every pixel takes (2T + 1)^2 samples, so the cost grows with
+// the square of T: T is held to what the table allows at full resolution
+// or below (0 to 8), whatever size or factor arrives (not a number counts
+// as 0).
+double haloKernelSize(double haloSize, float downsampleFactor)
+{
+    constexpr double kLargestHaloSize = 8.0;
+    const double size = haloSize >= 0.0 ? std::min(haloSize, kLargestHaloSize) : 0.0;
+    return std::min(size * downsampleFactor, kLargestHaloSize);
+}
+
 void setUniform1f(GLuint program, const char* name, float value)
 {
     glUniform1f(glGetUniformLocation(program, name), value);
@@ -258,7 +270,7 @@ void composite(OGLThreadContext& context, const StrokeTarget& target, GLuint inp
     setUniform1f(program, "width", static_cast<float>(target.width));
     setUniform1f(program, "height", static_cast<float>(target.height));
     setUniform1f(program, "OverallBloom", static_cast<float>(p.haloMain / 100.0));
-    setUniform1f(program, "BloomKernelSize", static_cast<float>(p.haloSize * settings.downsampleFactor));
+    setUniform1f(program, "BloomKernelSize", static_cast<float>(haloKernelSize(p.haloSize, settings.downsampleFactor)));
     setUniform1f(program, "LightingBloom", static_cast<float>(p.haloHighlightBias / 100.0));
     glUniform3f(glGetUniformLocation(program, "LightingColor"), s.colours.lighting.rgb.x, s.colours.lighting.rgb.y,
                 s.colours.lighting.rgb.z);

@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include <vector>
+
 #include <glbinding/gl/gl.h>
 
 using namespace gl;
@@ -52,6 +54,19 @@ void OGLThreadContext::ensureResourcesInitialized(uint16_t newWidth, uint16_t ne
         outputTexture = AESDK_OpenGL::NewFloatTexture(width, height);
 }
 
+namespace {
+
+// Lives exactly as long as the calling thread: a context holds it weakly,
+// so that the context's thread having ended can be told from any thread.
+// Its end touches nothing but its own count, whatever is torn down by then.
+const std::shared_ptr<const void>& threadLifetime()
+{
+    thread_local const std::shared_ptr<const void> lifetime = std::make_shared<char>(0);
+    return lifetime;
+}
+
+}  // namespace
+
 std::shared_ptr<OGLThreadContext> GetOrCreateThreadRenderContext()
 {
     std::lock_guard<std::recursive_mutex> lock(t_mutex);
@@ -61,8 +76,31 @@ std::shared_ptr<OGLThreadContext> GetOrCreateThreadRenderContext()
     if (found != t_renderContexts.end() && found->second)
         return found->second;
     auto context = std::make_shared<OGLThreadContext>();
+    context->renderThread = threadLifetime();
     t_renderContexts[t_thread] = context;
     return context;
+}
+
+void ReleaseEndedThreadContexts()
+{
+    std::vector<std::shared_ptr<OGLThreadContext>> ended;
+    {
+        std::lock_guard<std::recursive_mutex> lock(t_mutex);
+        for (auto entry = t_renderContexts.begin(); entry != t_renderContexts.end();) {
+            if (entry->second && entry->second->renderThread.expired()) {
+                ended.push_back(std::move(entry->second));
+                entry = t_renderContexts.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    if (ended.empty())
+        return;
+    // Outside the lock, so that other threads take their contexts meanwhile;
+    // each destructor makes its context current here to delete its objects.
+    AESDK_OpenGL::SaveRestoreOGLContext guard;
+    ended.clear();
 }
 
 namespace {

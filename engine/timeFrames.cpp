@@ -40,11 +40,12 @@ bool rowsHoldTheirPixels(const PF_LayerDef& frame)
 template <typename T>
 T* copyIntoBox(const PF_LayerDef& frame, const Box& box)
 {
-    // A box whose row stride does not fit the record's 32-bit strides, or
-    // whose size does not fit memory, cannot be made (no product may wrap).
+    // A box whose row stride in bytes does not fit the record's 32-bit
+    // strides, or whose size does not fit memory, cannot be made (no product
+    // may wrap).
     const int64_t unionWidth = box.right - box.left;
     const int64_t unionHeight = box.bottom - box.top;
-    if (unionWidth <= 0 || unionHeight <= 0 || unionWidth > INT32_MAX / 4
+    if (unionWidth <= 0 || unionHeight <= 0 || unionWidth > INT32_MAX / 4 / int64_t(sizeof(T))
         || uint64_t(unionHeight) > SIZE_MAX / sizeof(T) / 4u / uint64_t(unionWidth))
         return nullptr;
     const size_t elements = size_t(unionWidth) * size_t(unionHeight) * 4u;
@@ -52,12 +53,13 @@ T* copyIntoBox(const PF_LayerDef& frame, const Box& box)
     if (buffer == nullptr)
         return nullptr;
 
-    const int64_t stride = frame.rowbytes / static_cast<int64_t>(sizeof(T));
-    const T* source = static_cast<const T*>(static_cast<const void*>(frame.data));
+    // Source rows are addressed in bytes: the host's padding need not be a
+    // whole number of pixels, nor its rows aligned for T.
+    const unsigned char* source = reinterpret_cast<const unsigned char*>(frame.data);
     const int64_t rows = frame.width > 0 ? frame.height : 0;
     for (int64_t row = 0; row < rows; ++row) {
         T* target = buffer + ((frame.origin_y - box.top + row) * unionWidth + (frame.origin_x - box.left)) * 4;
-        std::memcpy(target, source + row * stride, static_cast<size_t>(frame.width) * 4 * sizeof(T));
+        std::memcpy(target, source + row * int64_t(frame.rowbytes), static_cast<size_t>(frame.width) * 4 * sizeof(T));
     }
     return buffer;
 }
@@ -69,7 +71,7 @@ int PrepareTimeFrames(TimeFrames* frames, int requested, PF_LayerDef* current, P
                       int timeStepIsZero, T /*tag*/)
 {
     requested = std::clamp(requested, 0, 256);
-    const int32_t currentStride = current->rowbytes / static_cast<int32_t>(sizeof(T));
+    const int32_t currentStride = current->rowbytes;
 
     // 1: a zero time step makes every entry the current frame.
     if (timeStepIsZero != 0) {
@@ -97,7 +99,7 @@ int PrepareTimeFrames(TimeFrames* frames, int requested, PF_LayerDef* current, P
         if (others[i] != nullptr) {
             frames->present[i] = 1;
             frames->data[i] = others[i]->data;
-            frames->strides[i] = others[i]->rowbytes / static_cast<int32_t>(sizeof(T));
+            frames->strides[i] = others[i]->rowbytes;
             if (others[i]->data == nullptr)
                 return 0;
         } else {
@@ -138,7 +140,7 @@ int PrepareTimeFrames(TimeFrames* frames, int requested, PF_LayerDef* current, P
             const int64_t unionWidth = box.right - box.left;
             frames->data[slot] =
                 copy + ((current->origin_y - box.top) * unionWidth + (current->origin_x - box.left)) * 4;
-            frames->strides[slot] = static_cast<int32_t>(unionWidth * 4);
+            frames->strides[slot] = static_cast<int32_t>(unionWidth * 4 * int64_t(sizeof(T)));
             ++slot;
         }
     } else if (frames->missingCount != 0) {

@@ -13,7 +13,7 @@
 struct TimeFrames {
     void* data[256];         // first pixel lined up with the current frame's first pixel
     void* ownedCopies[256];  // buffers made when frames were copied into a common box
-    int32_t strides[256];    // row stride in channels
+    int32_t strides[256];    // row stride in bytes (negative for bottom-up rows)
     int32_t present[256];    // 1 if the host delivered requested frame i
     int32_t missingCount;    // requested frames the host did not deliver
     int32_t needsCopy;       // 1 if the frames were copied into a common box

@@ -27,7 +27,6 @@ struct HostFrame {
     PF_LayerDef layer{};
     int32_t format = 0;
 
-    int32_t strideInChannels() const { return layer.rowbytes / channelBytes(); }
     int32_t channelBytes() const
     {
         return format == PF_PixelFormat_ARGB32 ? 1 : format == PF_PixelFormat_ARGB64 ? 2 : 4;
@@ -100,7 +99,7 @@ Extracted extract(const HostFrame& current, ParamValues params, float factor,
     int32_t strides[3] = {};
     for (size_t g = 0; g < ghosts.size(); ++g) {
         data[g] = ghosts[g]->layer.data;
-        strides[g] = ghosts[g]->strideInChannels();
+        strides[g] = ghosts[g]->layer.rowbytes;
     }
     Extracted out;
     ExtractRoutes(current.layer, params, settings, data, strides, current.format, current.layer.width,

@@ -317,7 +317,7 @@ protected:
         int32_t ghostStrides[3] = {};
         for (size_t g = 0; g < ghosts.size(); ++g) {
             ghostData[g] = ghosts[g]->world()->data;
-            ghostStrides[g] = ghosts[g]->world()->rowbytes / (ghosts[g]->bytesPerPixel() / 4);
+            ghostStrides[g] = ghosts[g]->world()->rowbytes;
         }
         params.ghostingStrength = static_cast<int32_t>(ghosts.size());
         RenderGL(context, input, current.world(), &params, factor, ghostData, ghostStrides, current.format());

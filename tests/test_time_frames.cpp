@@ -102,8 +102,8 @@ protected:
     // where the ghost does not cover it. Returns "" or the first mismatch.
     std::string viewMismatch(int slot, const HostWorld& current, const HostWorld& ghost)
     {
-        const T* view = static_cast<const T*>(frames.data[slot]);
-        const int32_t stride = frames.strides[slot];
+        const unsigned char* view = static_cast<const unsigned char*>(frames.data[slot]);
+        const int32_t stride = frames.strides[slot];  // bytes
         const PF_LayerDef& c = *current.world();
         const PF_LayerDef& g = *ghost.world();
         long mismatches = 0;
@@ -118,7 +118,8 @@ protected:
                     p = ghost.pixel(gx, gy);
                 const double expected[4] = {p.alpha, p.red, p.green, p.blue};
                 for (int k = 0; k < 4; ++k) {
-                    const double got = static_cast<double>(view[static_cast<ptrdiff_t>(y) * stride + x * 4 + k]);
+                    const T* row = reinterpret_cast<const T*>(view + static_cast<ptrdiff_t>(y) * stride);
+                    const double got = static_cast<double>(row[x * 4 + k]);
                     if (got != expected[k] && mismatches++ == 0)
                         first << "slot " << slot << " pixel (" << x << ", " << y << ") channel " << k << ": "
                               << got << ", expected " << expected[k];
@@ -136,21 +137,6 @@ protected:
 
 using ChannelTypes = ::testing::Types<unsigned char, unsigned short, float>;
 TYPED_TEST_SUITE(TimeFramesTest, ChannelTypes);
-
-// Stride entries of frames with a given rowbytes, by channel size.
-int32_t expectedStride(A_long rowbytes, size_t channelBytes)
-{
-    struct Row {
-        A_long rowbytes;
-        int32_t stride8, stride16, strideFloat;
-    };
-    const Row rows[] = {{15360, 15360, 7680, 3840}, {16384, 16384, 8192, 4096}, {20480, 20480, 10240, 5120}};
-    for (const Row& r : rows)
-        if (r.rowbytes == rowbytes)
-            return channelBytes == 1 ? r.stride8 : channelBytes == 2 ? r.stride16 : r.strideFloat;
-    ADD_FAILURE() << "no stride for rowbytes " << rowbytes;
-    return 0;
-}
 
 }  // namespace
 
@@ -179,7 +165,7 @@ TYPED_TEST(TimeFramesTest, ZeroTimeStepGathersTheCurrentFrame)
 
     EXPECT_EQ(this->prepare(3, current, {nullptr, empty.world(), elsewhere.world()}, 1), 3);
     EXPECT_EQ(this->frames.count, 3);
-    const int32_t currentStride = (10 + HostWorld::kDefaultPaddingPixels) * 4;
+    const int32_t currentStride = (10 + HostWorld::kDefaultPaddingPixels) * 4 * sizeof(TypeParam);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(this->frames.data[i], static_cast<void*>(current.world()->data)) << i;
         EXPECT_EQ(this->frames.strides[i], currentStride) << i;
@@ -190,7 +176,7 @@ TYPED_TEST(TimeFramesTest, ZeroTimeStepGathersTheCurrentFrame)
 }
 
 // Frames in the current frame's box are used where the host keeps them:
-// their own pointers, their strides in channels, in request order, nothing
+// their own pointers, their strides in bytes, in request order, nothing
 // copied (the soiled record's garbage copies must not be freed).
 TYPED_TEST(TimeFramesTest, FramesInTheCurrentBoxAreUsedInPlace)
 {
@@ -214,7 +200,7 @@ TYPED_TEST(TimeFramesTest, FramesInTheCurrentBoxAreUsedInPlace)
     for (int i = 0; i < 3; ++i) {
         const PF_LayerDef& l = layers[order[i]];
         EXPECT_EQ(this->frames.data[i], static_cast<void*>(l.data)) << i;
-        EXPECT_EQ(this->frames.strides[i], expectedStride(l.rowbytes, sizeof(TypeParam))) << i;
+        EXPECT_EQ(this->frames.strides[i], l.rowbytes) << i;
         EXPECT_EQ(this->frames.present[i], 1) << i;
     }
     EXPECT_EQ(this->frames.count, 3);
@@ -258,7 +244,8 @@ TYPED_TEST(TimeFramesTest, UndeliveredFramesAreDropped)
         for (int s = 0; s < n; ++s) {
             const PF_LayerDef* f = frames[c.gathered[s]]->world();
             EXPECT_EQ(this->frames.data[s], static_cast<void*>(f->data)) << name.str() << " slot " << s;
-            EXPECT_EQ(this->frames.strides[s], (6 + HostWorld::kDefaultPaddingPixels) * 4) << name.str() << " slot " << s;
+            EXPECT_EQ(this->frames.strides[s], (6 + HostWorld::kDefaultPaddingPixels) * 4 * int32_t(sizeof(TypeParam)))
+                << name.str() << " slot " << s;
         }
         CleanUpTimeFrames(&this->frames);
     }
@@ -315,7 +302,7 @@ TYPED_TEST(TimeFramesTest, FramesInOtherBoxesAreCopiedIntoTheUnion)
             ASSERT_NE(this->frames.ownedCopies[s], nullptr) << c.name << " slot " << s;
             const TypeParam* copy = static_cast<const TypeParam*>(this->frames.ownedCopies[s]);
             EXPECT_EQ(this->frames.data[s], static_cast<const void*>(copy + firstPixel)) << c.name << " slot " << s;
-            EXPECT_EQ(this->frames.strides[s], c.unionWidth * 4) << c.name << " slot " << s;
+            EXPECT_EQ(this->frames.strides[s], c.unionWidth * 4 * int32_t(sizeof(TypeParam))) << c.name << " slot " << s;
             EXPECT_EQ(this->viewMismatch(s, current, *delivered[s]), "") << c.name;
         }
         CleanUpTimeFrames(&this->frames);
@@ -379,7 +366,7 @@ TYPED_TEST(TimeFramesTest, UnionBoxesBeyondWhatTheRecordHoldsAreRefused)
     const A_long lowest = std::numeric_limits<A_long>::min();
     const A_long highest = std::numeric_limits<A_long>::max();
     const std::pair<Box, Box> cases[] = {
-        {{0, 0, 4, 2}, {1 << 29, 0, 4, 2}},              // stride 4 x (2^29 + 4) channels
+        {{0, 0, 4, 2}, {1 << 29, 0, 4, 2}},              // stride 4 x (2^29 + 4) channels, at least 2^31 bytes
         {{lowest, 0, 1, 1}, {highest, (1 << 30) - 1, 1, 1}},  // 2^32 x 2^30 x 4 channels
     };
     for (const auto& [currentBox, ghostBox] : cases) {

@@ -87,7 +87,7 @@ void makeCurrentFlush(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLC
 
 }  // namespace
 
-OGLContextBase::OGLContextBase() : initialized(false), eglContext(nullptr), bindingHandle(0) {}
+OGLContextBase::OGLContextBase() : initialized(false), eglContext(nullptr) {}
 
 OGLContextBase::~OGLContextBase()
 {
@@ -95,7 +95,6 @@ OGLContextBase::~OGLContextBase()
     // which the caller's guard does on leaving.
     if (eglContext != nullptr)
         eglDestroyContext(egl().display, static_cast<EGLContext>(eglContext));
-    ReleaseBindingHandle(bindingHandle);
 }
 
 void OGLContextBase::SetPluginContext()
@@ -109,7 +108,7 @@ void OGLContextBase::SetPluginContext()
     // must not leave the render drawing into whatever context is current.
     if (eglMakeCurrent(egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(eglContext)) != EGL_TRUE)
         throw AESDK_OpenGL_Fault(ErrOSCallsFailed);
-    UseBindingHandle(bindingHandle);
+    UseOpenGLBinding();
 }
 
 // The guard works on the thread's desktop OpenGL binding, whatever client
@@ -161,9 +160,7 @@ void AESDK_OpenGL_EnsureThreadInitialized(OGLContextBase& context, const OGLCont
     // away again, so that the next attempt starts from nothing.
     context.eglContext = created;
     try {
-        if (context.bindingHandle == 0)
-            context.bindingHandle = AcquireBindingHandle();
-        InitializeOpenGLBindings(context.bindingHandle);
+        InitializeOpenGLBindings();
         context.extensions = glbinding::ContextInfo::extensions();
     } catch (...) {
         eglMakeCurrent(e.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
