@@ -7,7 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "EffectHostContext.h"
+#include "HostDrawbot.h"
 #include "HostHandles.h"
+#include "HostParamUtils.h"
+#include "HostScripts.h"
 
 namespace vorlith {
 namespace host {
@@ -27,6 +31,17 @@ std::vector<KnownSuite> knownSuites()
 {
     return {
         {kPFHandleSuite, kPFHandleSuiteVersion1, HandleStore::handleSuite()},
+        {kPFWorldSuite, kPFWorldSuiteVersion2, worldSuite2()},
+        {kPFPixelFormatSuite, kPFPixelFormatSuiteVersion1, pixelFormatSuite()},
+        {kPFUtilitySuite, kPFUtilitySuiteVersion4, utilitySuite4()},
+        {kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3, paramUtilsSuite3()},
+        {kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion1, effectCustomUISuite1()},
+        {kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1, drawbotSuite1()},
+        {kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1, drawbotSupplierSuite1()},
+        {kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2, drawbotSurfaceSuite2()},
+        {kDRAWBOT_PathSuite, kDRAWBOT_PathSuite_Version1, drawbotPathSuite1()},
+        {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6, utilitySuite6()},
+        {kAEGPMemorySuite, kAEGPMemorySuiteVersion1, memorySuite1()},
     };
 }
 

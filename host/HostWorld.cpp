@@ -82,6 +82,7 @@ HostWorld::HostWorld(A_long width, A_long height, PF_PixelFormat format, A_long 
     def_.height = height;
     def_.extent_hint = PF_LRect{0, 0, width, height};
     def_.pix_aspect_ratio = PF_RationalScale{1, 1};
+    def_.platform_ref = this;  // how the host's world suites find the world's format
 }
 
 void HostWorld::setOrigin(A_long x, A_long y)

@@ -10,7 +10,9 @@
 // paddingIntact() tells whether they still do. Pixels start at zero.
 //
 // extent_hint is the whole world, origin_x / origin_y are 0 unless set,
-// pix_aspect_ratio is 1/1. A world with no pixels (width or height 0) has null
+// pix_aspect_ratio is 1/1. platform_ref points at the HostWorld itself, so
+// the host's world suites know the world's format; reserved_ptr belongs to
+// whoever hands the world out. A world with no pixels (width or height 0) has null
 // data. The world stays where it is: not copyable, not movable.
 #pragma once
 

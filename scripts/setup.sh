@@ -9,6 +9,7 @@ packages=(
   libglbinding-dev
   libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev
   libgtest-dev libbenchmark-dev
+  libopenimageio-dev
   mingw-w64
 )
 

@@ -3,10 +3,12 @@
 // effect uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Host.h"
 #include "HostInstance.h"
 #include "HostUtilCallbacks.h"
+#include "Clip.h"
 #include "HostWorld.h"
 
 namespace {
@@ -516,6 +519,66 @@ TEST(HostWorldTest, RejectsWhatNoHostWouldMake)
     world16.setPixel(1, 1, PixelChannels{65535, 0, 0, 0});  // beyond 32768 but storable: a bad host value
     EXPECT_EQ(world16.pixel(1, 1).alpha, 65535);
     EXPECT_TRUE(world16.paddingIntact());
+}
+
+// ---------------------------------------------------------------------------
+// Clips
+// ---------------------------------------------------------------------------
+TEST(ClipTest, TimesMapToTheFrameTheyFallInClampedToTheClip)
+{
+    std::vector<vorlith::host::ClipFrame> frames(4, vorlith::host::ClipFrame(1, 1));
+    const vorlith::host::MemoryClip clip(std::move(frames));
+    struct Case {
+        A_long time, duration, frame;
+    };
+    const Case cases[] = {{0, 1001, 0},    {1000, 1001, 0}, {1001, 1001, 1}, {3003, 1001, 3},
+                          {4004, 1001, 3}, {99999, 1001, 3}, {-1, 1001, 0},  {2002, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + " / " + std::to_string(c.duration));
+        EXPECT_EQ(clip.frameAt(c.time, c.duration), c.frame);
+    }
+}
+
+TEST(ClipTest, FillsEachFormatInItsOwnUnits)
+{
+    vorlith::host::ClipFrame frame(2, 1);
+    const float pixels[] = {1.0f, 0.5f, 0.0f, 141 / 255.0f, 2.0f, -1.0f, std::nanf(""), 0.25f};
+    std::copy(std::begin(pixels), std::end(pixels), frame.argb.begin());
+    const vorlith::host::MemoryClip clip({frame});
+    struct Case {
+        PF_PixelFormat format;
+        PixelChannels first, second;  // out-of-range values held to the channel, NaN as 0
+    };
+    const Case cases[] = {
+        {PF_PixelFormat_ARGB32, {255, 128, 0, 141}, {255, 0, 0, 64}},
+        {PF_PixelFormat_ARGB64, {32768, 16384, 0, 18119}, {32768, 0, 0, 8192}},
+        {PF_PixelFormat_ARGB128, {1.0, 0.5, 0.0, double(141 / 255.0f)}, {2.0, -1.0, std::nan(""), 0.25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        HostWorld world(2, 1, c.format);
+        clip.fillFrame(0, world);
+        const PixelChannels got[] = {world.pixel(0, 0), world.pixel(1, 0)};
+        const PixelChannels want[] = {c.first, c.second};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(got[i].alpha, want[i].alpha);
+            EXPECT_EQ(got[i].red, want[i].red);
+            if (std::isnan(want[i].green)) {
+                EXPECT_TRUE(std::isnan(got[i].green));
+            } else {
+                EXPECT_EQ(got[i].green, want[i].green);
+            }
+            EXPECT_EQ(got[i].blue, want[i].blue);
+        }
+        EXPECT_TRUE(world.paddingIntact());
+    }
+    HostWorld wrongSize(3, 1, PF_PixelFormat_ARGB32);
+    EXPECT_THROW(clip.fillFrame(0, wrongSize), std::invalid_argument);
+    HostWorld world(2, 1, PF_PixelFormat_ARGB32);
+    EXPECT_THROW(clip.fillFrame(1, world), std::out_of_range);
+    EXPECT_THROW(vorlith::host::MemoryClip({}), std::invalid_argument);
+    EXPECT_THROW(vorlith::host::MemoryClip({vorlith::host::ClipFrame(2, 1), vorlith::host::ClipFrame(1, 2)}),
+                 std::invalid_argument);
 }
 
 }  // namespace

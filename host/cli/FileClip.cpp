@@ -1,0 +1,350 @@
+// Reading the input clip: image files through OpenImageIO, videos through
+// OpenCV's videoio, with a small cache of decoded frames.
+#include "FileClip.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <OpenImageIO/imageio.h>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+#include "FramePattern.h"
+
+namespace fs = std::filesystem;
+
+namespace vorlith {
+namespace cli {
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool isImageFileName(const std::string& path)
+{
+    static const char* const kImages[] = {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".exr", ".dpx",
+                                          ".bmp", ".tga", ".webp", ".hdr", ".cin", ".sgi", ".ppm"};
+    const std::string ext = lowerExtension(path);
+    return std::any_of(std::begin(kImages), std::end(kImages), [&](const char* e) { return ext == e; });
+}
+
+// An image's header: its size, or an error naming the file.
+OIIO::ImageSpec readHeader(const std::string& path)
+{
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) {
+        throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
+    }
+    OIIO::ImageSpec spec = in->spec();
+    if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0) {
+        throw std::runtime_error("image " + path + " holds no pixels");
+    }
+    return spec;
+}
+
+// One image as ARGB floats. OpenImageIO hands colour premultiplied by alpha,
+// as the hosts keep their layers.
+host::ClipFrame readImage(const std::string& path)
+{
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) {
+        throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
+    }
+    const OIIO::ImageSpec& spec = in->spec();
+    const int channels = spec.nchannels;
+    std::vector<float> pixels(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(channels));
+    if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
+        throw std::runtime_error("cannot read image " + path + ": " + in->geterror());
+    }
+    // Grey, grey + alpha, RGB or RGBA (alpha where the file says it is).
+    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 2 || channels >= 4 ? channels - 1 : -1);
+    const bool colour = channels >= 3 && alpha != 1 && alpha != 2;
+    host::ClipFrame frame(spec.width, spec.height);
+    for (std::size_t i = 0, n = std::size_t(spec.width) * std::size_t(spec.height); i < n; ++i) {
+        const float* p = &pixels[i * std::size_t(channels)];
+        float* out = &frame.argb[i * 4];
+        out[0] = alpha >= 0 ? p[alpha] : 1.0f;
+        out[1] = p[0];
+        out[2] = colour ? p[1] : p[0];
+        out[3] = colour ? p[2] : p[0];
+    }
+    return frame;
+}
+
+}  // namespace
+
+bool isVideoFileName(const std::string& path)
+{
+    static const char* const kVideos[] = {".mp4", ".mov", ".avi", ".mkv", ".webm", ".m4v",
+                                          ".mpg", ".mpeg", ".wmv", ".flv", ".ogv", ".mxf"};
+    const std::string ext = lowerExtension(path);
+    return std::any_of(std::begin(kVideos), std::end(kVideos), [&](const char* e) { return ext == e; });
+}
+
+// Sequential decoding of a video with seeking when a frame behind or far
+// ahead is asked for. One decoder, so calls are serialised by the caller.
+class VideoReader {
+public:
+    explicit VideoReader(const std::string& path) : path_(path)
+    {
+        if (!capture_.open(path) || !capture_.isOpened()) {
+            throw std::runtime_error("cannot open video " + path + " (OpenCV's videoio cannot decode it)");
+        }
+    }
+
+    double fps() { return capture_.get(cv::CAP_PROP_FPS); }
+
+    // The container's frame count, or a count by decoding when it has none.
+    long countFrames()
+    {
+        const double reported = capture_.get(cv::CAP_PROP_FRAME_COUNT);
+        if (std::isfinite(reported) && reported >= 1.0) {
+            return long(reported);
+        }
+        long count = 0;
+        while (capture_.grab()) {
+            ++count;
+        }
+        rewind();
+        return count;
+    }
+
+    // Frame index as ARGB floats (opaque).
+    host::ClipFrame read(long index)
+    {
+        // Decoding forward a few frames is cheaper and surer than seeking.
+        if (index < next_ || index > next_ + 32) {
+            if (index == 0) {
+                rewind();
+            } else {
+                capture_.set(cv::CAP_PROP_POS_FRAMES, double(index));
+                next_ = index;
+            }
+        }
+        while (next_ < index) {
+            if (!capture_.grab()) {
+                break;
+            }
+            ++next_;
+        }
+        cv::Mat bgr;
+        if (next_ != index || !capture_.read(bgr) || bgr.empty()) {
+            next_ = -1;  // the decoder's place is unknown now: seek next time
+            throw std::runtime_error("cannot decode frame " + std::to_string(index) + " of video " + path_);
+        }
+        ++next_;
+        return toFrame(bgr);
+    }
+
+private:
+    void rewind()
+    {
+        capture_.release();
+        capture_.open(path_);
+        next_ = 0;
+    }
+
+    static host::ClipFrame toFrame(const cv::Mat& image)
+    {
+        cv::Mat bgr;
+        if (image.channels() == 1) {
+            cv::Mat channels[] = {image, image, image};
+            cv::merge(channels, 3, bgr);
+        } else {
+            bgr = image;
+        }
+        const double scale = bgr.depth() == CV_16U ? 1.0 / 65535.0 : 1.0 / 255.0;
+        cv::Mat floats;
+        bgr.convertTo(floats, CV_32F, scale);
+        host::ClipFrame frame(floats.cols, floats.rows);
+        const int step = floats.channels();
+        for (int y = 0; y < floats.rows; ++y) {
+            const float* row = floats.ptr<float>(y);
+            for (int x = 0; x < floats.cols; ++x) {
+                float* out = frame.pixel(x, y);
+                out[0] = 1.0f;
+                out[1] = row[x * step + 2];
+                out[2] = row[x * step + 1];
+                out[3] = row[x * step + 0];
+            }
+        }
+        return frame;
+    }
+
+    std::string path_;
+    cv::VideoCapture capture_;
+    long next_ = 0;  // the frame the next read() decodes without seeking; -1 unknown
+};
+
+FileClip::~FileClip() = default;
+
+std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional<long> stillFrames)
+{
+    std::unique_ptr<FileClip> clip(new FileClip());
+    std::error_code ec;
+
+    std::optional<FramePattern> pattern;
+    try {
+        pattern = FramePattern::parse(input);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(e.what());
+    }
+    if (pattern) {
+        long missing = 0;
+        long previous = -1;
+        for (const auto& match : pattern->existingFiles()) {
+            if (previous >= 0 && match.number > previous + 1) {
+                missing += match.number - previous - 1;
+            }
+            previous = match.number;
+            clip->files_.push_back(match.path);
+        }
+        if (missing > 0) {
+            // The clip's timing follows the files, so a gap shortens it.
+            clip->note_ = "note: " + std::to_string(missing) + " numbers are missing from " + input +
+                          "; the clip runs on without them";
+        }
+        if (clip->files_.empty()) {
+            throw std::runtime_error("no input files match " + input);
+        }
+        clip->description_ = std::to_string(clip->files_.size()) + " images " + input;
+    } else if (fs::is_directory(input, ec)) {
+        for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
+            if (isImageFileName(it->path().string()) && it->is_regular_file(ec)) {
+                clip->files_.push_back(it->path().string());
+            }
+        }
+        if (clip->files_.empty()) {
+            throw std::runtime_error("no image files in folder " + input);
+        }
+        std::sort(clip->files_.begin(), clip->files_.end(), naturalLess);
+        clip->description_ = std::to_string(clip->files_.size()) + " images in " + input;
+    } else if (!fs::exists(input, ec)) {
+        throw std::runtime_error("input not found: " + input);
+    } else if (!fs::is_regular_file(input, ec)) {
+        throw std::runtime_error("input is not a file or a folder: " + input);
+    } else if (isVideoFileName(input)) {
+        clip->files_.push_back(input);
+        clip->video_ = std::make_unique<VideoReader>(input);
+        clip->frameRate_ = clip->video_->fps();
+        clip->description_ = "video " + input;
+    } else {
+        clip->files_.push_back(input);
+        clip->still_ = true;
+        clip->description_ = "image " + input;
+    }
+    if (stillFrames && !clip->still_) {
+        throw std::runtime_error("--frames holds one image for a number of frames, but " + input + " is not one image");
+    }
+
+    if (clip->video_) {
+        // The first frame gives the size, and shows the video decodes at all.
+        host::ClipFrame first = clip->video_->read(0);
+        clip->width_ = first.width;
+        clip->height_ = first.height;
+        clip->frameCount_ = A_long(clip->video_->countFrames());
+    } else {
+        // Every header, so that a bad file stops the run before it starts.
+        for (const std::string& file : clip->files_) {
+            const OIIO::ImageSpec spec = readHeader(file);
+            if (file == clip->files_.front()) {
+                clip->width_ = spec.width;
+                clip->height_ = spec.height;
+            } else if (spec.width != clip->width_ || spec.height != clip->height_) {
+                throw std::runtime_error("image " + file + " is " + std::to_string(spec.width) + " x " +
+                                         std::to_string(spec.height) + ", but " + clip->files_.front() + " is " +
+                                         std::to_string(clip->width_) + " x " + std::to_string(clip->height_) +
+                                         ": all frames of a clip must have one size");
+            }
+        }
+        clip->frameCount_ = clip->still_ ? A_long(stillFrames.value_or(1)) : A_long(clip->files_.size());
+    }
+    if (clip->frameCount_ <= 0) {
+        throw std::runtime_error("video " + input + " holds no frames");
+    }
+
+    // Room for about 1 GiB of decoded frames, at least 8 and at most 256.
+    const std::size_t frameBytes = std::size_t(clip->width_) * std::size_t(clip->height_) * 4 * sizeof(float);
+    clip->cacheCapacity_ = std::clamp<std::size_t>((std::size_t(1) << 30) / std::max<std::size_t>(frameBytes, 1), 8, 256);
+    return clip;
+}
+
+void FileClip::fillFrame(A_long index, host::HostWorld& world) const
+{
+    if (index < 0 || index >= frameCount_) {
+        throw std::out_of_range("clip frame " + std::to_string(index) + " outside 0.." +
+                                std::to_string(frameCount_ - 1));
+    }
+    try {
+        host::fillWorldFromFrame(*frame(index), world);
+    } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        if (firstError_.empty()) {
+            firstError_ = e.what();
+        }
+        throw;
+    }
+}
+
+std::string FileClip::firstError() const
+{
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    return firstError_;
+}
+
+std::shared_ptr<const host::ClipFrame> FileClip::frame(A_long index) const
+{
+    const A_long key = still_ ? 0 : index;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        auto hit = cache_.find(key);
+        if (hit != cache_.end()) {
+            cacheOrder_.remove(key);
+            cacheOrder_.push_front(key);
+            return hit->second;
+        }
+    }
+    auto decoded = decode(key);
+    remember(key, decoded);
+    return decoded;
+}
+
+std::shared_ptr<const host::ClipFrame> FileClip::decode(A_long index) const
+{
+    if (video_) {
+        // One decoder: its reads are serialised. Images decode in parallel.
+        std::lock_guard<std::mutex> lock(videoMutex_);
+        return std::make_shared<const host::ClipFrame>(video_->read(index));
+    }
+    const std::string& file = files_[std::size_t(index)];
+    host::ClipFrame image = readImage(file);
+    if (image.width != width_ || image.height != height_) {
+        throw std::runtime_error("image " + file + " changed size while rendering");
+    }
+    return std::make_shared<const host::ClipFrame>(std::move(image));
+}
+
+void FileClip::remember(A_long key, std::shared_ptr<const host::ClipFrame> frame) const
+{
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (cache_.count(key) != 0) {
+        return;
+    }
+    cache_[key] = std::move(frame);
+    cacheOrder_.push_front(key);
+    while (cache_.size() > cacheCapacity_) {
+        cache_.erase(cacheOrder_.back());
+        cacheOrder_.pop_back();
+    }
+}
+
+}  // namespace cli
+}  // namespace vorlith

@@ -1,0 +1,203 @@
+// Command-line parsing for vorlith-render.
+#include "Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace vorlith {
+namespace cli {
+namespace {
+
+long parseWholeNumber(const std::string& option, const std::string& text, long minValue)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE) {
+        throw UsageError(option + " needs a whole number, not \"" + text + "\"");
+    }
+    if (value < minValue) {
+        throw UsageError(option + " needs a number of at least " + std::to_string(minValue) + ", not \"" + text +
+                         "\"");
+    }
+    return value;
+}
+
+double parsePositiveNumber(const std::string& option, const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0.0) {
+        throw UsageError(option + " needs a number above 0, not \"" + text + "\"");
+    }
+    return value;
+}
+
+// "A-B" with whole numbers A <= B.
+void parseRange(const std::string& text, Options& options)
+{
+    const std::size_t dash = text.find('-', 1);
+    if (dash == std::string::npos) {
+        throw UsageError("--range needs FIRST-LAST (for example 0-47), not \"" + text + "\"");
+    }
+    options.start = parseWholeNumber("--range", text.substr(0, dash), 0);
+    options.end = parseWholeNumber("--range", text.substr(dash + 1), 0);
+}
+
+}  // namespace
+
+Options parseOptions(int argc, const char* const* argv)
+{
+    Options options;
+    // Options that take a value, and what to do with it.
+    const std::map<std::string, std::function<void(const std::string&)>> withValue = {
+        {"--output", [&](const std::string& v) { options.output = v; }},
+        {"-o", [&](const std::string& v) { options.output = v; }},
+        {"--plugin", [&](const std::string& v) { options.plugin = v; }},
+        {"--host",
+         [&](const std::string& v) {
+             if (v == "ae") {
+                 options.host = HostChoice::AfterEffects;
+             } else if (v == "premiere") {
+                 options.host = HostChoice::PremierePro;
+             } else {
+                 throw UsageError("unknown host \"" + v + "\": use ae or premiere");
+             }
+         }},
+        {"--depth",
+         [&](const std::string& v) {
+             if (v != "8" && v != "16" && v != "32") {
+                 throw UsageError("unknown depth \"" + v + "\": use 8, 16 or 32 (bits a channel)");
+             }
+             options.depth = std::atoi(v.c_str());
+         }},
+        {"--threads", [&](const std::string& v) { options.threads = int(parseWholeNumber("--threads", v, 1)); }},
+        {"--fps", [&](const std::string& v) { options.fps = parsePositiveNumber("--fps", v); }},
+        {"--frames", [&](const std::string& v) { options.frames = parseWholeNumber("--frames", v, 1); }},
+        {"--start", [&](const std::string& v) { options.start = parseWholeNumber("--start", v, 0); }},
+        {"--end", [&](const std::string& v) { options.end = parseWholeNumber("--end", v, 0); }},
+        {"--range", [&](const std::string& v) { parseRange(v, options); }},
+        {"--set",
+         [&](const std::string& v) {
+             const std::size_t eq = v.find('=');
+             if (eq == std::string::npos || eq == 0) {
+                 throw UsageError("--set needs NAME=VALUE, not \"" + v + "\"");
+             }
+             options.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
+         }},
+    };
+    const std::map<std::string, bool*> flags = {
+        {"--help", &options.help},
+        {"-h", &options.help},
+        {"--params", &options.listParams},
+        {"--overwrite", &options.overwrite},
+    };
+
+    std::vector<std::string> positional;
+    bool onlyPositional = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (onlyPositional || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        // --name=value for long options.
+        std::optional<std::string> inlineValue;
+        const std::size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        if (auto flag = flags.find(arg); flag != flags.end()) {
+            if (inlineValue) {
+                throw UsageError(arg + " takes no value");
+            }
+            *flag->second = true;
+            continue;
+        }
+        auto option = withValue.find(arg);
+        if (option == withValue.end()) {
+            throw UsageError("unknown option \"" + arg + "\" (see --help)");
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                throw UsageError(arg + " needs a value");
+            }
+            inlineValue = argv[++i];
+        }
+        option->second(*inlineValue);
+    }
+
+    if (options.help) {
+        return options;
+    }
+    if (positional.size() > 1) {
+        throw UsageError("one input only, but got \"" + positional[0] + "\" and \"" + positional[1] + "\"");
+    }
+    if (!positional.empty()) {
+        options.input = positional[0];
+    }
+    if (options.listParams) {
+        return options;
+    }
+    if (options.input.empty()) {
+        throw UsageError("no input given (a video, a folder of images, an image pattern or one image)");
+    }
+    if (options.output.empty()) {
+        throw UsageError("no output given: -o OUTPUT (for example out/frame_%04d.png or out.mp4)");
+    }
+    if (options.start && options.end && *options.start > *options.end) {
+        throw UsageError("the first frame " + std::to_string(*options.start) + " comes after the last frame " +
+                         std::to_string(*options.end));
+    }
+    return options;
+}
+
+std::string usageText()
+{
+    return R"(vorlith-render: renders a clip through the Vorlith effect into image files or a video.
+
+Usage:
+  vorlith-render [options] INPUT -o OUTPUT
+  vorlith-render --params [--host ae|premiere]
+
+INPUT is a video file, a folder of images, a numbered image pattern
+(shots/plate_%04d.png) or one image (with --frames N it is held for N frames).
+OUTPUT is a numbered image pattern (out/frame_%04d.png, .tif or .exr) or a
+video file (.mp4, .mov, .avi or .mkv; 8 bits only). Output frames are numbered
+by their frame in the clip, from 0.
+
+Options:
+  -o, --output PATH     where the frames go (the folder is created when missing)
+  --set NAME=VALUE      set a parameter, applied in the order given; NAME as
+                        --params lists it, "Group/Name" where a name repeats.
+                        Numbers for sliders and angles (degrees), on/off/1/0
+                        for checkboxes, an item name or its number (from 1)
+                        for popups, R,G,B (0-255) or #RRGGBB for colours.
+                        Give Preset first: it sets many parameters at once.
+  --params              list every parameter the effect declares and exit
+  --host ae|premiere    the host to act as (default ae: After Effects)
+  --depth 8|16|32       bits a channel to render in (default 32 for .exr,
+                        else 8); PNG holds 8 or 16, videos 8
+  --threads N           frames rendered at once (default: half the cores)
+  --range A-B           render frames A to B (from 0, inclusive)
+  --start A, --end B    the same, one end at a time
+  --frames N            hold a single image for N frames (default 1)
+  --fps F               frame rate of images and stills (default 24); videos
+                        use their own
+  --plugin PATH         the plug-in module (default: $VORLITH_PLUGIN, else
+                        ../effect/Vorlith.so beside this program)
+  --overwrite           replace existing output files (default: refuse)
+  -h, --help            this text
+)";
+}
+
+}  // namespace cli
+}  // namespace vorlith

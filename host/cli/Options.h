@@ -1,0 +1,54 @@
+// The render tool's command line: every option parsed and checked in one
+// place, so that a bad value is refused before anything is loaded or written.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorlith {
+namespace cli {
+
+// A command line the tool cannot act on; the message names the option or
+// value. The tool prints it and exits with status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class HostChoice { AfterEffects, PremierePro };
+
+struct Options {
+    bool help = false;
+    bool listParams = false;  // --params
+    bool overwrite = false;
+
+    std::string input;
+    std::string output;
+    std::string plugin;       // --plugin; empty: VORLITH_PLUGIN, then beside the executable
+
+    HostChoice host = HostChoice::AfterEffects;
+    int depth = 0;            // 8, 16 or 32; 0 until chosen (the output format decides)
+    int threads = 0;          // 0 until chosen (half the processor's cores)
+    std::optional<double> fps;        // --fps, for stills and image sequences
+    std::optional<long> frames;       // --frames, a still as a clip of N frames
+    std::optional<long> start;        // first frame to render (0-based, inclusive)
+    std::optional<long> end;          // last frame to render (inclusive)
+
+    // --set NAME=VALUE, in the order given.
+    struct Setting {
+        std::string name;
+        std::string value;
+    };
+    std::vector<Setting> settings;
+};
+
+// Parses argv (argv[0] is the program). Throws UsageError.
+Options parseOptions(int argc, const char* const* argv);
+
+// The --help text.
+std::string usageText();
+
+}  // namespace cli
+}  // namespace vorlith

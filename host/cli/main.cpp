@@ -1,0 +1,303 @@
+// vorlith-render: renders a clip through the Vorlith plug-in module, loaded
+// and driven as After Effects or Premiere Pro would, into image files or a
+// video. A thin program over the host library: options, checks that refuse
+// bad input before anything is written, then multi-frame rendering.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "EffectHost.h"
+#include "FileClip.h"
+#include "FrameWriter.h"
+#include "HostInstance.h"
+#include "Options.h"
+#include "ParamSettings.h"
+#include "PluginModule.h"
+#include "ProcessSetup.h"
+#include "RenderJob.h"
+
+namespace fs = std::filesystem;
+using namespace vorlith;
+
+namespace {
+
+constexpr int kExitFailed = 1;       // a frame or a file failed
+constexpr int kExitBadInput = 2;     // the command line or the input cannot be used
+constexpr int kExitInterrupted = 130;
+
+std::atomic<bool> g_stop{false};
+
+// The tool's own output (the listing, the summary). What the plug-in prints
+// about its OpenGL contexts goes to stderr instead, so stdout stays readable
+// by scripts.
+std::FILE* g_out = stdout;
+
+void routePluginOutputToStderr()
+{
+    std::fflush(stdout);
+    const int ours = ::dup(STDOUT_FILENO);
+    if (ours < 0) {
+        return;
+    }
+    std::FILE* out = ::fdopen(ours, "w");
+    if (out == nullptr) {
+        ::close(ours);
+        return;
+    }
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::fclose(out);
+        return;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_out = out;
+}
+
+extern "C" void requestStop(int) { g_stop = true; }
+
+// A problem with what the user asked for: reported before any output exists.
+struct BadInput : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string pluginPath(const cli::Options& options)
+{
+    if (!options.plugin.empty()) {
+        return options.plugin;
+    }
+    if (const char* env = std::getenv("VORLITH_PLUGIN"); env != nullptr && *env != '\0') {
+        return env;
+    }
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / ".." / "effect" / "Vorlith.so").lexically_normal().string();
+}
+
+// A frame rate as the host's time scale and frame duration: whole rates in
+// hundredths of a frame (as 2400 / 100), the NTSC rates as 30000 / 1001.
+void timeBaseFor(double fps, host::EffectHostOptions& options)
+{
+    const double whole = std::round(fps);
+    const double ntsc = std::round(fps * 1.001);
+    if (std::fabs(fps - whole) < 1e-6) {
+        options.timeScale = A_u_long(whole * 100.0);
+        options.frameDuration = 100;
+    } else if (std::fabs(fps - ntsc * 1000.0 / 1001.0) < 1e-3) {
+        options.timeScale = A_u_long(ntsc * 1000.0);
+        options.frameDuration = 1001;
+    } else {
+        options.timeScale = A_u_long(std::lround(fps * 1000.0));
+        options.frameDuration = 1000;
+    }
+}
+
+host::EffectHostOptions hostOptions(const cli::Options& options, double fps)
+{
+    host::EffectHostOptions hostOptions;
+    hostOptions.app = options.host == cli::HostChoice::PremierePro ? host::HostApp::PremierePro
+                                                                    : host::HostApp::AfterEffects;
+    timeBaseFor(fps, hostOptions);
+    return hostOptions;
+}
+
+// The loaded module with the host and the effect instance, in the order
+// they must be torn down.
+struct LoadedEffect {
+    host::Host host;
+    std::unique_ptr<host::PluginModule> module;
+    std::unique_ptr<host::EffectHost> effect;
+
+    LoadedEffect(const std::string& path, const host::EffectHostOptions& options)
+    {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            throw BadInput("plug-in module not found: " + path +
+                           " (build it, or give its place with --plugin PATH or VORLITH_PLUGIN)");
+        }
+        host.setModulePath(path);
+        module = std::make_unique<host::PluginModule>(path, host.inData()->pica_basicP);
+        effect = std::make_unique<host::EffectHost>(*module, host, options);
+    }
+    ~LoadedEffect()
+    {
+        effect.reset();
+        module.reset();
+    }
+};
+
+int listParams(const cli::Options& options)
+{
+    LoadedEffect loaded(pluginPath(options), hostOptions(options, 24.0));
+    std::fputs(cli::describeParams(loaded.effect->params()).c_str(), g_out);
+    return 0;
+}
+
+// Every target name is free (or --overwrite), and none is an input file.
+void checkTargets(const cli::OutputPlan& plan, const cli::FileClip& clip, bool overwrite)
+{
+    std::error_code ec;
+    for (const std::string& input : clip.files()) {
+        for (const std::string& target : plan.targets) {
+            if (fs::exists(target, ec) && fs::equivalent(input, target, ec)) {
+                throw BadInput("output " + target + " is an input file: the clip would be overwritten while it is read");
+            }
+        }
+    }
+    // The output folder (or the nearest folder above it that exists, where
+    // the missing ones will be made) must be writable.
+    fs::path folder = fs::absolute(fs::path(plan.targets.front()), ec).parent_path();
+    while (!folder.empty() && !fs::exists(folder, ec) && folder != folder.parent_path()) {
+        folder = folder.parent_path();
+    }
+    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw BadInput("cannot write into " + folder.string() + " for output " + plan.output);
+    }
+    if (overwrite) {
+        return;
+    }
+    std::vector<std::string> existing;
+    for (const std::string& target : plan.targets) {
+        if (fs::exists(target, ec) || fs::is_symlink(target, ec)) {
+            existing.push_back(target);
+        }
+    }
+    if (!existing.empty()) {
+        std::string names = existing.front();
+        if (existing.size() > 1) {
+            names += " and " + std::to_string(existing.size() - 1) + " more";
+        }
+        throw BadInput("output exists: " + names + " (give --overwrite to replace)");
+    }
+}
+
+int render(const cli::Options& options)
+{
+    std::unique_ptr<cli::FileClip> clip;
+    try {
+        clip = cli::FileClip::open(options.input, options.frames);
+    } catch (const std::exception& e) {
+        throw BadInput(e.what());
+    }
+    if (!clip->note().empty()) {
+        std::fprintf(stderr, "%s\n", clip->note().c_str());
+    }
+    const long count = clip->frameCount();
+    const long first = options.start.value_or(0);
+    const long last = options.end.value_or(count - 1);
+    if (first >= count || last >= count) {
+        throw BadInput("frame " + std::to_string(std::max(first, last)) + " is past the end of " +
+                       clip->description() + ", which has frames 0 to " + std::to_string(count - 1));
+    }
+    if (first > last) {
+        throw BadInput("the first frame " + std::to_string(first) + " comes after the last frame " +
+                       std::to_string(last));
+    }
+
+    const int depth = options.depth != 0 ? options.depth : cli::defaultDepthFor(options.output);
+    cli::OutputPlan plan;
+    try {
+        plan = cli::planOutput(options.output, depth, first, last);
+    } catch (const std::exception& e) {
+        throw BadInput(e.what());
+    }
+    checkTargets(plan, *clip, options.overwrite);
+
+    double fps = options.fps.value_or(24.0);
+    if (clip->isVideo()) {
+        if (options.fps) {
+            std::fprintf(stderr, "note: --fps is for images; %s keeps its own frame rate\n", options.input.c_str());
+        }
+        fps = clip->frameRate() > 0.0 && std::isfinite(clip->frameRate()) ? clip->frameRate() : fps;
+    }
+
+    LoadedEffect loaded(pluginPath(options), hostOptions(options, fps));
+    for (const cli::Options::Setting& setting : options.settings) {
+        try {
+            const std::string note = cli::applySetting(*loaded.effect, setting.name, setting.value);
+            if (!note.empty()) {
+                std::fprintf(stderr, "%s\n", note.c_str());
+            }
+        } catch (const cli::SettingError& e) {
+            throw BadInput(e.what());
+        }
+    }
+
+    cli::RenderJob job;
+    job.effect = loaded.effect.get();
+    job.clip = clip.get();
+    job.first = first;
+    job.last = last;
+    job.depth = depth;
+    job.threads = options.threads != 0 ? options.threads
+                                       : int(std::max(1u, std::thread::hardware_concurrency() / 2));
+    job.threads = int(std::min<long>(job.threads, last - first + 1));
+    std::unique_ptr<cli::FrameWriter> writer = cli::makeFrameWriter(plan, clip->width(), clip->height(), fps);
+    job.writer = writer.get();
+
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    cli::ProgressLine progress(last - first + 1, ::isatty(::fileno(stderr)) != 0);
+    const cli::RenderOutcome outcome = cli::renderFrames(job, progress, g_stop);
+    writer.reset();
+
+    const std::string where = plan.video ? plan.output : plan.output + " (frames " + std::to_string(first) + " to " +
+                                                             std::to_string(first + std::max(0L, outcome.framesWritten - 1)) + ")";
+    if (!outcome.error.empty() || outcome.interrupted) {
+        std::fprintf(stderr, "vorlith-render: %s\n", outcome.interrupted ? "interrupted" : outcome.error.c_str());
+        if (outcome.framesWritten > 0) {
+            std::fprintf(stderr, "vorlith-render: %ld of %ld frames written to %s\n", outcome.framesWritten,
+                         last - first + 1, where.c_str());
+        }
+        return outcome.interrupted ? kExitInterrupted : kExitFailed;
+    }
+    std::fprintf(g_out, "vorlith-render: %ld frames in %.1f s (%.2f fps) to %s\n", outcome.framesWritten, outcome.seconds,
+                outcome.seconds > 0.0 ? outcome.framesWritten / outcome.seconds : 0.0, where.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    cli::reexecWithHugePages(argv);
+
+    cli::Options options;
+    try {
+        options = cli::parseOptions(argc, argv);
+    } catch (const cli::UsageError& e) {
+        std::fprintf(stderr, "vorlith-render: %s\n", e.what());
+        return kExitBadInput;
+    }
+    if (options.help) {
+        std::fputs(cli::usageText().c_str(), stdout);
+        return 0;
+    }
+    // Before anything touches OpenGL.
+    const std::string cacheNote = cli::ensureWritableShaderCache();
+    if (!cacheNote.empty()) {
+        std::fprintf(stderr, "%s\n", cacheNote.c_str());
+    }
+
+    routePluginOutputToStderr();
+    int status = kExitFailed;
+    try {
+        status = options.listParams ? listParams(options) : render(options);
+    } catch (const BadInput& e) {
+        std::fprintf(stderr, "vorlith-render: %s\n", e.what());
+        status = kExitBadInput;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vorlith-render: %s\n", e.what());
+    }
+    std::fflush(g_out);
+    return status;
+}

@@ -1,0 +1,356 @@
+// vorlith-render run as a user runs it: the real program, the real module,
+// small clips made from a sample photograph. Checks what reaches the disk
+// (files, their depth, nothing overwritten, nothing half-written) and what
+// the user is told.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <OpenImageIO/imageio.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file below dir, hidden ones included (temporaries would be hidden).
+std::vector<std::string> filesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file()) {
+            names.push_back(fs::relative(it->path(), dir).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::temp_directory_path() / ("vorlith-cli-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "in");
+        still = (dir / "in" / "still.png").string();
+        cv::imwrite(still, photo(0));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A 64 x 48 piece of the coffee photograph, shifted by `shift` pixels,
+    // so that the frames of a sequence differ.
+    static cv::Mat photo(int shift)
+    {
+        cv::Mat bgr = cv::imread(std::string(VORLITH_SAMPLES_DIR) + "/coffee.png", cv::IMREAD_COLOR);
+        cv::Mat piece;
+        cv::resize(bgr(cv::Rect(100 + 20 * shift, 80, 320, 240)), piece, cv::Size(64, 48), 0, 0, cv::INTER_AREA);
+        return piece;
+    }
+
+    // Runs the tool with the module under test and the given arguments;
+    // env (NAME=value ...) goes before the command.
+    RunResult run(const std::vector<std::string>& args, const std::string& env = "") const
+    {
+        std::string command = env + " " + quoted(VORLITH_RENDER_PATH) + " --plugin " + quoted(VORLITH_MODULE_PATH);
+        for (const std::string& arg : args) {
+            command += " " + quoted(arg);
+        }
+        const fs::path out = dir / "stdout.txt";
+        const fs::path err = dir / "stderr.txt";
+        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string()) + " </dev/null";
+        RunResult result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readText(out);
+        result.err = readText(err);
+        fs::remove(out);
+        fs::remove(err);
+        return result;
+    }
+
+    std::string outputPattern() const { return (dir / "out" / "f_%03d.png").string(); }
+
+    fs::path dir;
+    std::string still;
+};
+
+// ---------------------------------------------------------------------------
+// Bad input: refused with a message naming the culprit, before any output
+// ---------------------------------------------------------------------------
+struct BadInputCase {
+    const char* label;
+    std::vector<std::string> args;  // placeholders: INPUT, JUNK, MISSING, OUT, VIDEO, ONE
+    std::string named;              // the message must contain this (same placeholders)
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.label; }
+
+class RenderToolBadInput : public RenderTool, public ::testing::WithParamInterface<BadInputCase> {
+protected:
+    std::string resolve(const std::string& a) const
+    {
+        if (a == "INPUT") {
+            return still;
+        }
+        if (a == "JUNK" || a == "MISSING") {
+            return (dir / "in" / (a == "JUNK" ? "junk.png" : "missing.png")).string();
+        }
+        if (a == "OUT") {
+            return outputPattern();
+        }
+        if (a == "VIDEO" || a == "ONE") {
+            return (dir / "out" / (a == "VIDEO" ? "clip.mp4" : "one.png")).string();
+        }
+        return a;
+    }
+};
+
+TEST_P(RenderToolBadInput, IsRefusedByNameBeforeAnythingIsWritten)
+{
+    // A file named like an image that holds no image.
+    std::ofstream(dir / "in" / "junk.png") << "not a picture";
+    std::vector<std::string> args;
+    for (const std::string& a : GetParam().args) {
+        args.push_back(resolve(a));
+    }
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(resolve(GetParam().named)), std::string::npos) << r.err;
+    EXPECT_TRUE(filesIn(dir / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderToolBadInput,
+    ::testing::Values(
+        BadInputCase{"MissingInput", {"MISSING", "-o", "OUT"}, "MISSING"},
+        BadInputCase{"UnreadableInput", {"JUNK", "-o", "OUT"}, "JUNK"},
+        BadInputCase{"UnknownParameterGetsCloseNames", {"INPUT", "-o", "OUT", "--set", "Widht=3"}, "Curve Style/Width"},
+        BadInputCase{"AmbiguousNameListsQualifiedForms",
+                     {"INPUT", "-o", "OUT", "--set", "Source Color Mix=50"},
+                     "\"Main Contour/Source Color Mix\" or \"Sketch Contour/Source Color Mix\""},
+        BadInputCase{"ValueNotANumber", {"INPUT", "-o", "OUT", "--set", "Width=wide"}, "\"wide\""},
+        BadInputCase{"UnknownPopupItem", {"INPUT", "-o", "OUT", "--set", "Blending=Multiply"}, "\"Multiply\""},
+        BadInputCase{"MalformedColour", {"INPUT", "-o", "OUT", "--set", "Main Color=300,0,0"}, "\"300,0,0\""},
+        BadInputCase{"UnknownDepth", {"INPUT", "-o", "OUT", "--depth", "12"}, "\"12\""},
+        BadInputCase{"UnknownHost", {"INPUT", "-o", "OUT", "--host", "nuke"}, "\"nuke\""},
+        BadInputCase{"PngCannotHoldFloat", {"INPUT", "-o", "OUT", "--depth", "32"}, "OUT"},
+        BadInputCase{"VideoHoldsEightBitsOnly", {"INPUT", "-o", "VIDEO", "--depth", "16"}, "VIDEO"},
+        BadInputCase{"RangePastTheClip", {"INPUT", "--frames", "3", "-o", "OUT", "--range", "1-5"}, "frame 5"},
+        BadInputCase{"OneNameForManyFrames", {"INPUT", "--frames", "3", "-o", "ONE"}, "ONE"},
+        BadInputCase{"MissingModule", {"INPUT", "-o", "OUT", "--plugin", "/nonexistent/Vorlith.so"},
+                     "/nonexistent/Vorlith.so"}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.label); });
+
+TEST_F(RenderTool, ExistingFilesAreKeptUnlessOverwriteIsGiven)
+{
+    fs::create_directories(dir / "out");
+    const fs::path kept = dir / "out" / "f_001.png";
+    std::ofstream(kept) << "an earlier render";
+
+    const RunResult refused = run({still, "--frames", "3", "-o", outputPattern()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(kept.string()), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--overwrite"), std::string::npos) << refused.err;
+    // Checked before the first frame: frame 0 was free but is not written either.
+    EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{"f_001.png"});
+    EXPECT_EQ(readText(kept), "an earlier render");
+
+    const RunResult replaced = run({still, "--frames", "3", "-o", outputPattern(), "--overwrite"});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(filesIn(dir / "out"), (std::vector<std::string>{"f_000.png", "f_001.png", "f_002.png"}));
+    EXPECT_NE(readText(kept), "an earlier render");
+}
+
+TEST_F(RenderTool, OutputThatWouldReplaceAnInputIsRefusedEvenWithOverwrite)
+{
+    for (int i = 0; i < 3; ++i) {
+        cv::imwrite((dir / "in" / ("s_" + std::to_string(i) + ".png")).string(), photo(i));
+    }
+    const std::string before = readText(dir / "in" / "s_1.png");
+    const std::string pattern = (dir / "in" / "s_%d.png").string();
+    const RunResult r = run({pattern, "-o", pattern, "--overwrite"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("s_0.png"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(dir / "in" / "s_1.png"), before);
+}
+
+// ---------------------------------------------------------------------------
+// The parameter listing comes from the loaded module
+// ---------------------------------------------------------------------------
+TEST_F(RenderTool, ParamsListsEveryParameterByQualifiedNameOnStdout)
+{
+    const RunResult r = run({"--params"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* expected : {"Main Contour/Source Color Mix", "Sketch Contour/Source Color Mix",
+                                 "Ghosting/Time Step [seconds]", "\"Simple Contours\"", "Rendering/Composite On Original"}) {
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
+    }
+    // 40 controls and the Preset popup, one line each; group entries are not listed.
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 41) << r.out;
+    // What the module prints about its OpenGL contexts stays off stdout.
+    EXPECT_EQ(r.out.find("OpenGL"), std::string::npos) << r.out;
+}
+
+TEST_F(RenderTool, AnUnwritableShaderCacheIsReplacedByOurOwnWithOneNote)
+{
+    const RunResult r = run({"--params"}, "MESA_SHADER_CACHE_DIR=/proc/vorlith-no-cache");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t note = r.err.find("/proc/vorlith-no-cache");
+    ASSERT_NE(note, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("/proc/vorlith-no-cache", note + 1), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(fs::temp_directory_path() / ("vorlith-mesa-shader-cache-" + std::to_string(::getuid()))));
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+// ---------------------------------------------------------------------------
+struct RenderCase {
+    const char* label;
+    const char* input;    // "still", "folder" or "pattern"
+    const char* output;   // file name pattern under out/
+    std::vector<std::string> extra;
+    OIIO::TypeDesc::BASETYPE type;
+};
+
+TEST_F(RenderTool, RendersEveryFrameAtTheRequestedDepth)
+{
+    fs::create_directories(dir / "in" / "seq");
+    for (int i = 0; i < 3; ++i) {
+        cv::imwrite((dir / "in" / "seq" / ("frame" + std::to_string(i + 8) + ".png")).string(), photo(i));
+    }
+    const std::vector<RenderCase> cases = {
+        {"still held for 3 frames, 8-bit PNG", "still", "a_%03d.png", {"--frames", "3"}, OIIO::TypeDesc::UINT8},
+        {"folder in Premiere Pro, 16-bit PNG", "folder", "b_%03d.png", {"--host", "premiere", "--depth", "16"},
+         OIIO::TypeDesc::UINT16},
+        {"pattern with a preset, float EXR", "pattern", "c_%03d.exr", {"--set", "Preset=Dashes", "--threads", "2"},
+         OIIO::TypeDesc::FLOAT},
+    };
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string input = std::string(c.input) == "still"    ? still
+                                  : std::string(c.input) == "folder" ? (dir / "in" / "seq").string()
+                                                                     : (dir / "in" / "seq" / "frame%d.png").string();
+        std::vector<std::string> args = {input, "-o", (dir / "out" / c.output).string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("3 frames"), std::string::npos) << r.out;
+        for (int frame = 0; frame < 3; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, c.output, frame);
+            auto in = OIIO::ImageInput::open((dir / "out" / name).string());
+            ASSERT_TRUE(in) << name;
+            EXPECT_EQ(in->spec().width, 64);
+            EXPECT_EQ(in->spec().height, 48);
+            EXPECT_EQ(in->spec().nchannels, 4);
+            EXPECT_EQ(in->spec().format.basetype, c.type) << name;
+        }
+    }
+    // Only the finished frames: no temporaries left beside them.
+    EXPECT_EQ(filesIn(dir / "out").size(), 9u);
+}
+
+TEST_F(RenderTool, FramesRenderedOnSeveralThreadsMatchOneThreadInOrder)
+{
+    fs::create_directories(dir / "in" / "seq");
+    for (int i = 0; i < 5; ++i) {
+        cv::imwrite((dir / "in" / "seq" / ("p" + std::to_string(i) + ".png")).string(), photo(i));
+    }
+    const std::string input = (dir / "in" / "seq").string();
+    ASSERT_EQ(run({input, "-o", (dir / "one" / "f_%d.png").string(), "--threads", "1"}).status, 0);
+    const RunResult r = run({input, "-o", (dir / "four" / "f_%d.png").string(), "--threads", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "f_" + std::to_string(i) + ".png";
+        const cv::Mat one = cv::imread((dir / "one" / name).string(), cv::IMREAD_UNCHANGED);
+        const cv::Mat four = cv::imread((dir / "four" / name).string(), cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(one.empty());
+        ASSERT_EQ(four.size(), one.size());
+        EXPECT_EQ(cv::norm(one, four, cv::NORM_INF), 0.0);
+    }
+    // The frames differ from each other, so a mix-up would have shown.
+    const cv::Mat first = cv::imread((dir / "one" / "f_0.png").string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat last = cv::imread((dir / "one" / "f_4.png").string(), cv::IMREAD_UNCHANGED);
+    EXPECT_GT(cv::norm(first, last, cv::NORM_INF), 0.0);
+}
+
+TEST_F(RenderTool, VideoRoundTripKeepsFrameCountAndSize)
+{
+    const std::string video = (dir / "out" / "clip.avi").string();
+    const RunResult r = run({still, "--frames", "4", "-o", video});
+    ASSERT_EQ(r.status, 0) << r.err;
+    cv::VideoCapture capture(video);
+    ASSERT_TRUE(capture.isOpened());
+    EXPECT_EQ(capture.get(cv::CAP_PROP_FRAME_COUNT), 4.0);
+    EXPECT_EQ(capture.get(cv::CAP_PROP_FRAME_WIDTH), 64.0);
+
+    // And the video reads back as a clip, with a frame range.
+    const RunResult back = run({video, "-o", (dir / "out" / "v_%d.png").string(), "--range", "1-2"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / "v_1.png"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "v_2.png"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "v_0.png"));
+}
+
+TEST_F(RenderTool, AFailedFrameNamesItsNumberAndCodeAndKeepsEarlierFrames)
+{
+    // Frame 1's file has a good header but its pixels are cut off, so the
+    // check before rendering passes and the host's layer checkout fails.
+    fs::create_directories(dir / "in" / "seq");
+    for (int i = 0; i < 3; ++i) {
+        cv::imwrite((dir / "in" / "seq" / ("p" + std::to_string(i) + ".png")).string(), photo(i));
+    }
+    const fs::path broken = dir / "in" / "seq" / "p1.png";
+    fs::resize_file(broken, 60);
+
+    const RunResult r = run({(dir / "in" / "seq" / "p%d.png").string(), "-o", outputPattern(), "--threads", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("frame 1 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("host error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("p1.png"), std::string::npos) << r.err;
+    EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{"f_000.png"});
+}
+
+}  // namespace
