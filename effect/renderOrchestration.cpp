@@ -109,6 +109,31 @@ bool validSmartRenderExtra(const PF_SmartRenderExtra* extra)
     return extra != nullptr && extra->input != nullptr && extra->cb != nullptr;
 }
 
+// Premiere Pro: the world code of the output's pixel format (8-bit when the
+// query fails). A format outside the table sets err to 514, replacing any
+// earlier error.
+PF_PixelFormat premiereWorldCode(const AEFX_SuiteScoper<PF_PixelFormatSuite>& formats, PF_LayerDef* output,
+                                 PF_Err& err)
+{
+    PrPixelFormat format = PrPixelFormat_ARGB_4444_8u;
+    formats->GetPixelFormat(output, &format);  // a failed query leaves 8-bit
+    PF_PixelFormat worldCode = PF_PixelFormat_INVALID;
+    if (!MapPremierePixelFormat(format, &worldCode))
+        err = PF_Err_UNRECOGNIZED_PARAM_TYPE;
+    return worldCode;
+}
+
+// Premiere Pro: checks the input held at an earlier time back in, whatever
+// happened since; its result becomes err only while err is 0.
+void checkinHeldInput(PF_InData* in_data, bool checkedOut, PF_ParamDef& inputDef, PF_Err& err)
+{
+    if (!checkedOut)
+        return;
+    const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, &inputDef);
+    if (err == PF_Err_NONE)
+        err = checkinErr;
+}
+
 }  // namespace
 
 void DeletePreRenderData(void* pre_render_data)
@@ -279,20 +304,12 @@ PF_Err PremiereRenderCustom(PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
         err = PF_Err_BAD_CALLBACK_PARAM;
     }
 
-    PrPixelFormat format = PrPixelFormat_ARGB_4444_8u;
-    formats->GetPixelFormat(output, &format);  // a failed query leaves 8-bit
-    PF_PixelFormat worldCode = PF_PixelFormat_INVALID;
-    if (!MapPremierePixelFormat(format, &worldCode))
-        err = PF_Err_UNRECOGNIZED_PARAM_TYPE;
+    const PF_PixelFormat worldCode = premiereWorldCode(formats, output, err);
     if (err == PF_Err_NONE)
         err = RenderCommon(in_data, out_data, input, output, suites, worldCode, &values);
 
     checkinGhosts.now();
-    if (inputCheckedOut) {
-        const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, &inputDef);
-        if (err == PF_Err_NONE)
-            err = checkinErr;
-    }
+    checkinHeldInput(in_data, inputCheckedOut, inputDef, err);
     return err;
 }
 
@@ -314,20 +331,12 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     const bool inputCheckedOut = err == PF_Err_NONE;
     const float factor = downsampleFactor(in_data->downsample_x);
 
-    PrPixelFormat format = PrPixelFormat_ARGB_4444_8u;
-    formats->GetPixelFormat(output, &format);
-    PF_PixelFormat worldCode = PF_PixelFormat_INVALID;
-    if (!MapPremierePixelFormat(format, &worldCode))
-        err = PF_Err_UNRECOGNIZED_PARAM_TYPE;
-    else if (err == PF_Err_NONE)
+    const PF_PixelFormat worldCode = premiereWorldCode(formats, output, err);
+    if (err == PF_Err_NONE)
         renderToHook(worldCode, &inputDef.u.ld, output, values, factor);
 
     checkinGhosts.now();
-    if (inputCheckedOut) {
-        const PF_Err checkinErr = in_data->inter.checkin_param(in_data->effect_ref, &inputDef);
-        if (err == PF_Err_NONE)
-            err = checkinErr;
-    }
+    checkinHeldInput(in_data, inputCheckedOut, inputDef, err);
     return err;
 }
 
