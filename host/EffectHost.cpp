@@ -101,6 +101,16 @@ A_long roundedInto(double x, double lo, double hi)
 constexpr double kLongMin = std::numeric_limits<A_long>::min();
 constexpr double kLongMax = std::numeric_limits<A_long>::max();
 
+// What failed, with the code and the module's message when it left one.
+std::string failureText(const std::string& what, PF_Err err, const PF_OutData& out)
+{
+    std::string message = what + " with error " + std::to_string(err);
+    if (out.return_msg[0] != '\0') {
+        message += ": " + boundedName(out.return_msg, sizeof out.return_msg);
+    }
+    return message;
+}
+
 }  // namespace
 
 EffectHost::EffectHost(const PluginModule& module, Host& host, EffectHostOptions options)
@@ -129,15 +139,12 @@ EffectHost::EffectHost(const PluginModule& module, Host& host, EffectHostOptions
     };
     const Step steps[] = {{"global set-up", &EffectHost::globalSetup},
                           {"parameter set-up", &EffectHost::paramsSetup},
+                          {"the interface update after parameter set-up", &EffectHost::updateParamsUIIfAsked},
                           {"sequence set-up", &EffectHost::sequenceSetup}};
     for (const Step& step : steps) {
         const PF_Err err = (this->*step.send)();
         if (err != PF_Err_NONE) {
-            std::string message = "plug-in " + module_.path() + " failed " + step.name + " with error " +
-                                  std::to_string(err);
-            if (lastOut_.return_msg[0] != '\0') {
-                message += ": " + boundedName(lastOut_.return_msg, sizeof lastOut_.return_msg);
-            }
+            const std::string message = failureText("plug-in " + module_.path() + " failed " + step.name, err, lastOut_);
             setDown();
             module_.instances_.fetch_sub(1);
             throw EffectCommandError(message, err);
@@ -178,21 +185,78 @@ PF_InData EffectHost::makeInData() const
 
 PF_Err EffectHost::sendSetupCommand(PF_Cmd cmd, PF_OutData& out)
 {
+    return runCommand(cmd, nullptr, nullptr, out);
+}
+
+PF_Err EffectHost::runCommand(PF_Cmd cmd, void* extra, PF_LayerDef* output, PF_OutData& out)
+{
     PF_ProgressInfo context;
     context.setupInstance = this;
     PF_InData in = makeInData();
     in.effect_ref = &context;
     out = PF_OutData{};
+    // The effect works on a copy: add_param may grow the host's list during
+    // the call, and uu of an entry is the effect's to mark changes in.
+    std::vector<PF_ParamDef> entries;
+    {
+        std::lock_guard<std::mutex> guard(valuesMutex_);
+        entries = values_;
+    }
     std::vector<PF_ParamDef*> array;
-    for (PF_ParamDef& def : values_) {
+    for (PF_ParamDef& def : entries) {
+        def.uu.change_flag = 0;
         array.push_back(&def);
     }
-    const PF_Err err = module_.call(cmd, &in, &out, array.data(), nullptr, nullptr);
+    PF_Err err = PF_Err_NONE;
+    {
+        const ParamUiBinding binding(&context, *this);
+        err = module_.call(cmd, &in, &out, array.data(), output, extra);
+    }
+    // Values the effect marked as changed become the host's, as with a push.
+    {
+        std::lock_guard<std::mutex> guard(valuesMutex_);
+        const std::size_t count = std::min(entries.size(), values_.size());
+        for (std::size_t i = 1; i < count; ++i) {
+            const PF_ParamDef& entry = entries[i];
+            if ((entry.uu.change_flag & PF_ChangeFlag_CHANGED_VALUE) != 0 &&
+                entry.param_type == values_[i].param_type) {
+                values_[i].u = entry.u;
+            }
+        }
+    }
     // Whatever block the module left in the in record stays the instance's
     // (a resize in place may have changed the handle's block, not the handle).
     sequenceData_ = in.sequence_data;
     lastOut_ = out;
     return err;
+}
+
+// PF_UpdateParamUI: the host takes the entry's interface flags, flags and
+// value; the id, name and type stay its own.
+PF_Err EffectHost::updateParamUI(PF_ParamIndex index, const PF_ParamDef& def)
+{
+    std::lock_guard<std::mutex> guard(valuesMutex_);
+    ++updateParamUiCalls_;
+    if (index <= 0 || static_cast<std::size_t>(index) >= values_.size() ||
+        values_[static_cast<std::size_t>(index)].param_type != def.param_type) {
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    PF_ParamDef& held = values_[static_cast<std::size_t>(index)];
+    held.ui_flags = def.ui_flags;
+    held.flags = def.flags;
+    held.u = def.u;
+    return PF_Err_NONE;
+}
+
+long EffectHost::updateParamUiCalls() const
+{
+    std::lock_guard<std::mutex> guard(valuesMutex_);
+    return updateParamUiCalls_;
+}
+
+bool EffectHost::greyedOut(PF_ParamIndex index) const
+{
+    return (paramDef(index).ui_flags & PF_PUI_DISABLED) != 0;
 }
 
 PF_Err EffectHost::globalSetup()
@@ -205,6 +269,7 @@ PF_Err EffectHost::globalSetup()
     PF_OutData out{};
     const PF_Err err = sendSetupCommand(PF_Cmd_GLOBAL_SETUP, out);
     globalSetUp_ = err == PF_Err_NONE;
+    globalOutFlags_ = globalSetUp_ ? out.out_flags : 0;
     return err;
 }
 
@@ -302,18 +367,66 @@ PF_Err EffectHost::sequenceSetdown()
 
 PF_Err EffectHost::sendCommand(PF_Cmd cmd, void* extra, PF_LayerDef* output)
 {
-    PF_ProgressInfo context;
-    context.setupInstance = this;
-    PF_InData in = makeInData();
-    in.effect_ref = &context;
     PF_OutData out{};
-    std::vector<PF_ParamDef*> array;
-    for (PF_ParamDef& def : values_) {
-        array.push_back(&def);
+    return runCommand(cmd, extra, output, out);
+}
+
+PF_Err EffectHost::updateParamsUI()
+{
+    return sendCommand(PF_Cmd_UPDATE_PARAMS_UI);
+}
+
+PF_Err EffectHost::updateParamsUIIfAsked()
+{
+    return (globalOutFlags_ & PF_OutFlag_SEND_UPDATE_PARAMS_UI) != 0 ? updateParamsUI() : PF_Err_NONE;
+}
+
+PF_Err EffectHost::about()
+{
+    return sendCommand(PF_Cmd_ABOUT);
+}
+
+// A user's change: a supervised parameter's effect hears of it first, then
+// the interface is brought up to date.
+void EffectHost::valueChanged(PF_ParamIndex index)
+{
+    const EffectParam& p = params_[static_cast<std::size_t>(index)];
+    if ((p.def.flags & PF_ParamFlag_SUPERVISE) != 0) {
+        PF_UserChangedParamExtra extra{};
+        extra.param_index = index;
+        if (const PF_Err err = sendCommand(PF_Cmd_USER_CHANGED_PARAM, &extra)) {
+            throw EffectCommandError(failureText("plug-in " + module_.path() + " answered the change of \"" +
+                                                     p.name + "\"", err, lastOut_), err);
+        }
     }
-    const PF_Err err = module_.call(cmd, &in, &out, array.data(), output, extra);
-    lastOut_ = out;
+    if (const PF_Err err = updateParamsUIIfAsked()) {
+        throw EffectCommandError(failureText("plug-in " + module_.path() + " failed the interface update after \"" +
+                                                 p.name + "\" changed", err, lastOut_), err);
+    }
+}
+
+// ----- Interface events -----------------------------------------------------
+
+PF_Err EffectHost::sendEvent(PF_EventExtra& event)
+{
+    return sendCommand(PF_Cmd_EVENT, &event);
+}
+
+PF_Err EffectHost::draw(DrawbotCanvas& canvas, PF_ParamIndex index, PF_EffectArea area, PF_Rect frame,
+                        PF_Rect titleFrame, PF_EventOutFlags* outFlags)
+{
+    PF_EventExtra event = drawEvent(canvas, index, area, frame, titleFrame);
+    const PF_Err err = sendEvent(event);
+    if (outFlags != nullptr) {
+        *outFlags = event.evt_out_flags;
+    }
     return err;
+}
+
+PF_Err EffectHost::click(PF_ParamIndex index, PF_EffectArea area)
+{
+    PF_EventExtra event = clickEvent(index, clock_, area);
+    return sendEvent(event);
 }
 
 // ----- Parameters ---------------------------------------------------------
@@ -365,32 +478,35 @@ void EffectHost::setValue(PF_ParamIndex index, double value)
     if (std::isnan(value)) {
         throw std::invalid_argument("parameter \"" + params_[index].name + "\" cannot take NaN");
     }
-    std::lock_guard<std::mutex> guard(valuesMutex_);
-    PF_ParamDef& def = values_[static_cast<std::size_t>(index)];
-    switch (def.param_type) {
-    case PF_Param_FIX_SLIDER:
-        def.u.fd.value = roundedInto(value * kFixedOne, def.u.fd.valid_min, def.u.fd.valid_max);
-        break;
-    case PF_Param_FLOAT_SLIDER:
-        def.u.fs_d.value = std::clamp(value, double(def.u.fs_d.valid_min), double(def.u.fs_d.valid_max));
-        break;
-    case PF_Param_ANGLE:
-        // An angle without a valid range (both bounds 0) takes any number of turns.
-        if (def.u.ad.valid_min < def.u.ad.valid_max) {
-            def.u.ad.value = roundedInto(value * kFixedOne, def.u.ad.valid_min, def.u.ad.valid_max);
-        } else {
-            def.u.ad.value = roundedInto(value * kFixedOne, kLongMin, kLongMax);
+    {
+        std::lock_guard<std::mutex> guard(valuesMutex_);
+        PF_ParamDef& def = values_[static_cast<std::size_t>(index)];
+        switch (def.param_type) {
+        case PF_Param_FIX_SLIDER:
+            def.u.fd.value = roundedInto(value * kFixedOne, def.u.fd.valid_min, def.u.fd.valid_max);
+            break;
+        case PF_Param_FLOAT_SLIDER:
+            def.u.fs_d.value = std::clamp(value, double(def.u.fs_d.valid_min), double(def.u.fs_d.valid_max));
+            break;
+        case PF_Param_ANGLE:
+            // An angle without a valid range (both bounds 0) takes any number of turns.
+            if (def.u.ad.valid_min < def.u.ad.valid_max) {
+                def.u.ad.value = roundedInto(value * kFixedOne, def.u.ad.valid_min, def.u.ad.valid_max);
+            } else {
+                def.u.ad.value = roundedInto(value * kFixedOne, kLongMin, kLongMax);
+            }
+            break;
+        case PF_Param_CHECKBOX:
+            def.u.bd.value = roundedInto(value, 0.0, 1.0);
+            break;
+        case PF_Param_POPUP:
+            def.u.pd.value = roundedInto(value, 1.0, std::max<double>(1.0, def.u.pd.num_choices));
+            break;
+        default:
+            throw std::invalid_argument("parameter \"" + params_[index].name + "\" does not take a number");
         }
-        break;
-    case PF_Param_CHECKBOX:
-        def.u.bd.value = roundedInto(value, 0.0, 1.0);
-        break;
-    case PF_Param_POPUP:
-        def.u.pd.value = roundedInto(value, 1.0, std::max<double>(1.0, def.u.pd.num_choices));
-        break;
-    default:
-        throw std::invalid_argument("parameter \"" + params_[index].name + "\" does not take a number");
     }
+    valueChanged(index);
 }
 
 void EffectHost::setColor(const std::string& name, PF_Pixel color)
@@ -403,12 +519,15 @@ void EffectHost::setColor(PF_ParamIndex index, PF_Pixel color)
     if (index <= 0 || static_cast<std::size_t>(index) >= params_.size()) {
         throw std::invalid_argument("no parameter at index " + std::to_string(index));
     }
-    std::lock_guard<std::mutex> guard(valuesMutex_);
-    PF_ParamDef& def = values_[static_cast<std::size_t>(index)];
-    if (def.param_type != PF_Param_COLOR) {
-        throw std::invalid_argument("parameter \"" + params_[index].name + "\" is not a colour");
+    {
+        std::lock_guard<std::mutex> guard(valuesMutex_);
+        PF_ParamDef& def = values_[static_cast<std::size_t>(index)];
+        if (def.param_type != PF_Param_COLOR) {
+            throw std::invalid_argument("parameter \"" + params_[index].name + "\" is not a colour");
+        }
+        def.u.cd.value = color;
     }
-    def.u.cd.value = color;
+    valueChanged(index);
 }
 
 void EffectHost::setChoice(const std::string& name, const std::string& item)

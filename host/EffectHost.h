@@ -15,6 +15,19 @@
 // run on several threads at once, as multi-frame rendering does; set-up,
 // value changes and set-down must not overlap a render.
 //
+// Parameter changes reach the effect as a host sends them: a value set on a
+// supervised parameter (PF_ParamFlag_SUPERVISE) is followed by
+// PF_Cmd_USER_CHANGED_PARAM, and when global set-up asked for it
+// (PF_OutFlag_SEND_UPDATE_PARAMS_UI) parameter set-up and every value change
+// are followed by PF_Cmd_UPDATE_PARAMS_UI. During a command the effect gets a
+// copy of the parameter list; what it pushes with PF_UpdateParamUI ("PF Param
+// Utils Suite" 3) and the values it marks PF_ChangeFlag_CHANGED_VALUE come
+// back into the host's list. The host keeps each parameter's id with its
+// definition, so an effect writing uu.change_flag changes no id.
+//
+// Interface events (PF_Cmd_EVENT) go to a DrawbotCanvas standing for the
+// effect's controls panel; clicks carry the time of the host's own TickClock.
+//
 // After Effects mode renders each frame with smart pre-render and smart
 // render; Premiere Pro mode (appl_id 'PrMr') with the render command and the
 // parameter array. The values are constant over time; checkouts at any time
@@ -31,8 +44,10 @@
 #include <vector>
 
 #include "Clip.h"
+#include "HostDrawbot.h"
 #include "HostInstance.h"
 #include "HostInterface.h"
+#include "HostParamUtils.h"
 #include "HostWorld.h"
 #include "PluginModule.h"
 
@@ -134,7 +149,7 @@ struct HostFaults {
     PF_LRect requestRect{};
 };
 
-class EffectHost {
+class EffectHost : private ParamUiTarget {
 public:
     // Throws EffectCommandError when a set-up command fails (after setting
     // down what was set up), std::invalid_argument for a bad option.
@@ -160,6 +175,30 @@ public:
     PF_Err globalSetdown();
     // Any selector with the instance's records, the parameter array and extra.
     PF_Err sendCommand(PF_Cmd cmd, void* extra = nullptr, PF_LayerDef* output = nullptr);
+    // PF_Cmd_UPDATE_PARAMS_UI, whether or not global set-up asked for it.
+    PF_Err updateParamsUI();
+    // PF_Cmd_ABOUT: the effect hands its About box to the host.
+    PF_Err about();
+
+    // out_flags of the last successful global set-up.
+    PF_OutFlags globalOutFlags() const { return globalOutFlags_; }
+
+    // ----- Interface events (PF_Cmd_EVENT). A draw event for the row at
+    // index, in area, onto canvas: the control area at `frame`, the title
+    // area at `titleFrame`; *outFlags (when given) receives the event's
+    // evt_out_flags as the effect left them. A click on the row at index at
+    // the clock's current time.
+    PF_Err draw(DrawbotCanvas& canvas, PF_ParamIndex index, PF_EffectArea area, PF_Rect frame, PF_Rect titleFrame,
+                PF_EventOutFlags* outFlags = nullptr);
+    PF_Err click(PF_ParamIndex index, PF_EffectArea area = PF_EA_CONTROL);
+    PF_Err sendEvent(PF_EventExtra& event);
+    TickClock& clock() { return clock_; }
+
+    // PF_UpdateParamUI calls the effect made to this instance, refused ones
+    // included, since the instance was made.
+    long updateParamUiCalls() const;
+    // The row is shown greyed out (PF_PUI_DISABLED in its interface flags).
+    bool greyedOut(PF_ParamIndex index) const;
 
     // The out record of the last command sent by the calls above (a frame's
     // out record is in its FrameReport).
@@ -186,7 +225,10 @@ public:
     // Values: numbers for sliders (the slider number), angles (degrees),
     // checkboxes (0 / 1) and popups (1-based item), clamped to the valid
     // range as hosts do; colours as PF_Pixel. Throws std::invalid_argument for
-    // a parameter of another kind, an unknown name or index, or NaN.
+    // a parameter of another kind, an unknown name or index, or NaN. Each
+    // change is a user's change: the effect is told as described above, and
+    // when it answers with an error the value stays set and
+    // EffectCommandError is thrown.
     void setValue(const std::string& name, double value);
     void setValue(PF_ParamIndex index, double value);
     void setColor(const std::string& name, PF_Pixel color);
@@ -217,6 +259,12 @@ public:
 private:
     PF_InData makeInData() const;
     PF_Err sendSetupCommand(PF_Cmd cmd, PF_OutData& out);
+    // Sends cmd with a copy of the parameter list and takes back what the
+    // effect changed in it.
+    PF_Err runCommand(PF_Cmd cmd, void* extra, PF_LayerDef* output, PF_OutData& out);
+    PF_Err updateParamsUIIfAsked();
+    void valueChanged(PF_ParamIndex index);
+    PF_Err updateParamUI(PF_ParamIndex index, const PF_ParamDef& def) override;
     void setDown() noexcept;
 
     const PluginModule& module_;
@@ -232,6 +280,7 @@ private:
 
     mutable std::mutex valuesMutex_;
     std::vector<PF_ParamDef> values_;  // by index; values_[0] the input layer
+    long updateParamUiCalls_ = 0;      // guarded by valuesMutex_
 
     mutable std::mutex recordsMutex_;
     std::vector<PrPixelFormat> pixelFormatCalls_;
@@ -239,6 +288,8 @@ private:
 
     PF_Handle sequenceData_ = nullptr;
     PF_OutData lastOut_{};
+    PF_OutFlags globalOutFlags_ = 0;
+    TickClock clock_;
     bool globalSetUp_ = false;
     bool sequenceSetUp_ = false;
 };

@@ -13,7 +13,7 @@ cmake --build build -j "$(nproc)" --target vorlith-render
 frames=build/demo/frames
 mkdir -p "$frames"
 build/host/vorlith-render samples/coffee.png --frames 48 --fps 24 \
-  --set Preset="Abstract Halo" --overwrite -o "$frames/coffee_%04d.png"
+  --preset "Abstract Halo" --overwrite -o "$frames/coffee_%04d.png"
 
 echo
 echo "The frames are in $(pwd)/$frames (coffee_0000.png to coffee_0047.png)."

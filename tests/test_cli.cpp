@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Main Contour/Source Color Mix\" or \"Sketch Contour/Source Color Mix\""},
         BadInputCase{"ValueNotANumber", {"INPUT", "-o", "OUT", "--set", "Width=wide"}, "\"wide\""},
         BadInputCase{"UnknownPopupItem", {"INPUT", "-o", "OUT", "--set", "Blending=Multiply"}, "\"Multiply\""},
+        BadInputCase{"UnknownPresetListsTheLooks", {"INPUT", "-o", "OUT", "--preset", "Sunset"}, "12 \"Polygonal\""},
+        BadInputCase{"DescribingWithAnInput", {"INPUT", "--about", "ONE"}, "without INPUT"},
         BadInputCase{"MalformedColour", {"INPUT", "-o", "OUT", "--set", "Main Color=300,0,0"}, "\"300,0,0\""},
         BadInputCase{"UnknownDepth", {"INPUT", "-o", "OUT", "--depth", "12"}, "\"12\""},
         BadInputCase{"UnknownHost", {"INPUT", "-o", "OUT", "--host", "nuke"}, "\"nuke\""},
@@ -232,6 +234,70 @@ TEST_F(RenderTool, ParamsListsEveryParameterByQualifiedNameOnStdout)
     EXPECT_EQ(r.out.find("OpenGL"), std::string::npos) << r.out;
 }
 
+TEST_F(RenderTool, ParamsMarksWhatTheChosenSettingsGreyOut)
+{
+    struct Case {
+        std::vector<std::string> settings;
+        const char* row;
+        bool greyed;
+    };
+    const Case cases[] = {
+        {{}, "Curve Style/Line Style Length", true},  // "Solid" lines by default
+        {{"--preset", "Dashes"}, "Curve Style/Line Style Length", false},
+        // --set changes the look afterwards, wherever it stands.
+        {{"--set", "Line Style=Solid", "--preset", "Dashes"}, "Curve Style/Line Style Length", true},
+        {{"--set", "Strength=2"}, "Ghosting/Opacity (last)", false},
+        {{"--preset", "Abstract Halo"}, "Ghosting/Opacity (last)", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--params"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t line = r.out.find(std::string(c.row) + " ");
+        ASSERT_NE(line, std::string::npos) << c.row;
+        const std::string text = r.out.substr(line, r.out.find('\n', line) - line);
+        EXPECT_EQ(text.find("[greyed out]") != std::string::npos, c.greyed) << text;
+    }
+}
+
+TEST_F(RenderTool, BannerAndAboutAreWrittenFromWhatTheEffectHandsTheHost)
+{
+    const fs::path banner = dir / "banner.png";
+    const fs::path about = dir / "about.jsx";
+    const RunResult r = run({"--banner", banner.string(), "--about", about.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // The picture is the effect's banner, pixel for pixel (colour only where
+    // a pixel is not fully transparent).
+    const cv::Mat written = cv::imread(banner.string(), cv::IMREAD_UNCHANGED);
+    const cv::Mat asset = cv::imread(std::string(VORLITH_ASSETS_DIR) + "/banner.png", cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(written.type(), CV_8UC4);
+    ASSERT_EQ(written.size(), cv::Size(320, 17));
+    ASSERT_EQ(asset.type(), CV_8UC4);
+    ASSERT_EQ(asset.size(), written.size());
+    int differing = 0;
+    for (int y = 0; y < 17; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const cv::Vec4b a = asset.at<cv::Vec4b>(y, x);
+            const cv::Vec4b w = written.at<cv::Vec4b>(y, x);
+            differing += (a[3] != w[3] || (a[3] != 0 && a != w)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    const std::string script = readText(about);
+    EXPECT_NE(script.find("About Vorlith"), std::string::npos) << script.substr(0, 200);
+    EXPECT_EQ(script.find("$FX"), std::string::npos);
+
+    // Written files are kept unless --overwrite is given.
+    const RunResult again = run({"--about", about.string()});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find(about.string()), std::string::npos) << again.err;
+    EXPECT_EQ(run({"--about", about.string(), "--overwrite"}).status, 0);
+    EXPECT_EQ(readText(about), script);
+}
+
 TEST_F(RenderTool, AnUnwritableShaderCacheIsReplacedByOurOwnWithOneNote)
 {
     const RunResult r = run({"--params"}, "MESA_SHADER_CACHE_DIR=/proc/vorlith-no-cache");
@@ -289,6 +355,33 @@ TEST_F(RenderTool, RendersEveryFrameAtTheRequestedDepth)
     }
     // Only the finished frames: no temporaries left beside them.
     EXPECT_EQ(filesIn(dir / "out").size(), 9u);
+}
+
+TEST_F(RenderTool, RendersTheSampleClipWithEachOfTheTwelvePresets)
+{
+    const char* const looks[] = {"Simple Contours", "Abstract", "Abstract Halo", "Pencil Overdrawn",
+                                 "Strokes #1", "Strokes #2 Overlay", "Abstract Impressionist", "Dashes",
+                                 "Just Outline", "Very Minimalist", "Extreme Organic", "Polygonal"};
+    std::vector<cv::Mat> firstFrames;
+    for (const char* look : looks) {
+        SCOPED_TRACE(look);
+        const fs::path out = dir / ("look" + std::to_string(firstFrames.size()));
+        const RunResult r = run({still, "--frames", "2", "-o", (out / "f_%d.png").string(), "--preset", look});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(filesIn(out), (std::vector<std::string>{"f_0.png", "f_1.png"}));
+        firstFrames.push_back(cv::imread((out / "f_0.png").string(), cv::IMREAD_UNCHANGED));
+        ASSERT_EQ(firstFrames.back().size(), cv::Size(64, 48));
+    }
+    // The looks reach the render: pictures differ from look to look.
+    int distinct = 0;
+    for (std::size_t i = 0; i < firstFrames.size(); ++i) {
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j) {
+            seen = cv::norm(firstFrames[i], firstFrames[j], cv::NORM_INF) == 0.0;
+        }
+        distinct += seen ? 0 : 1;
+    }
+    EXPECT_GE(distinct, 10);
 }
 
 TEST_F(RenderTool, FramesRenderedOnSeveralThreadsMatchOneThreadInOrder)

@@ -47,6 +47,14 @@ void parseRange(const std::string& text, Options& options)
     options.end = parseWholeNumber("--range", text.substr(dash + 1), 0);
 }
 
+std::string nonEmpty(const std::string& option, const std::string& path)
+{
+    if (path.empty()) {
+        throw UsageError(option + " needs a file name");
+    }
+    return path;
+}
+
 }  // namespace
 
 Options parseOptions(int argc, const char* const* argv)
@@ -80,6 +88,15 @@ Options parseOptions(int argc, const char* const* argv)
         {"--start", [&](const std::string& v) { options.start = parseWholeNumber("--start", v, 0); }},
         {"--end", [&](const std::string& v) { options.end = parseWholeNumber("--end", v, 0); }},
         {"--range", [&](const std::string& v) { parseRange(v, options); }},
+        {"--preset",
+         [&](const std::string& v) {
+             if (v.empty()) {
+                 throw UsageError("--preset needs the name of a look (see --params for the items of Preset)");
+             }
+             options.preset = v;
+         }},
+        {"--banner", [&](const std::string& v) { options.banner = nonEmpty("--banner", v); }},
+        {"--about", [&](const std::string& v) { options.about = nonEmpty("--about", v); }},
         {"--set",
          [&](const std::string& v) {
              const std::size_t eq = v.find('=');
@@ -144,7 +161,14 @@ Options parseOptions(int argc, const char* const* argv)
     if (!positional.empty()) {
         options.input = positional[0];
     }
-    if (options.listParams) {
+    if (describesEffect(options)) {
+        if (!options.input.empty() || !options.output.empty()) {
+            throw UsageError("--params, --banner and --about describe the effect and render nothing: give them "
+                             "without INPUT and -o");
+        }
+        if (!options.banner.empty() && options.banner == options.about) {
+            throw UsageError("--banner and --about need two different files, not both \"" + options.banner + "\"");
+        }
         return options;
     }
     if (options.input.empty()) {
@@ -166,7 +190,8 @@ std::string usageText()
 
 Usage:
   vorlith-render [options] INPUT -o OUTPUT
-  vorlith-render --params [--host ae|premiere]
+  vorlith-render --params [--host ae|premiere] [--preset NAME] [--set NAME=VALUE ...]
+  vorlith-render --banner BANNER.png --about ABOUT.jsx
 
 INPUT is a video file, a folder of images, a numbered image pattern
 (shots/plate_%04d.png) or one image (with --frames N it is held for N frames).
@@ -181,8 +206,16 @@ Options:
                         Numbers for sliders and angles (degrees), on/off/1/0
                         for checkboxes, an item name or its number (from 1)
                         for popups, R,G,B (0-255) or #RRGGBB for colours.
-                        Give Preset first: it sets many parameters at once.
-  --params              list every parameter the effect declares and exit
+  --preset NAME         choose one of the effect's looks in its Preset popup,
+                        as a user does (name or number, see --params); it
+                        sets many parameters at once, and --set then changes
+                        single values of it
+  --params              list every parameter the effect declares, marking
+                        those greyed out under the chosen settings, and exit
+  --banner FILE.png     write the banner the effect draws among its controls
+                        as a picture, and exit
+  --about FILE          write the About script the effect hands the host
+                        (the host runs no script), and exit
   --host ae|premiere    the host to act as (default ae: After Effects)
   --depth 8|16|32       bits a channel to render in (default 32 for .exr,
                         else 8); PNG holds 8 or 16, videos 8
@@ -194,7 +227,8 @@ Options:
                         use their own
   --plugin PATH         the plug-in module (default: $VORLITH_PLUGIN, else
                         ../effect/Vorlith.so beside this program)
-  --overwrite           replace existing output files (default: refuse)
+  --overwrite           replace existing output files, the --banner and
+                        --about files included (default: refuse)
   -h, --help            this text
 )";
 }

@@ -22,6 +22,8 @@ enum class HostChoice { AfterEffects, PremierePro };
 struct Options {
     bool help = false;
     bool listParams = false;  // --params
+    std::string banner;       // --banner FILE: the effect's banner as a picture
+    std::string about;        // --about FILE: the About script the effect hands the host
     bool overwrite = false;
 
     std::string input;
@@ -36,6 +38,10 @@ struct Options {
     std::optional<long> start;        // first frame to render (0-based, inclusive)
     std::optional<long> end;          // last frame to render (inclusive)
 
+    // --preset NAME: a look chosen in the effect's "Preset" popup, before
+    // any --set.
+    std::optional<std::string> preset;
+
     // --set NAME=VALUE, in the order given.
     struct Setting {
         std::string name;
@@ -43,6 +49,13 @@ struct Options {
     };
     std::vector<Setting> settings;
 };
+
+// --params, --banner and --about: what the tool tells about the effect
+// instead of rendering.
+inline bool describesEffect(const Options& options)
+{
+    return options.listParams || !options.banner.empty() || !options.about.empty();
+}
 
 // Parses argv (argv[0] is the program). Throws UsageError.
 Options parseOptions(int argc, const char* const* argv);

@@ -245,43 +245,45 @@ std::string applySetting(host::EffectHost& effect, const std::string& name, cons
 {
     const host::EffectParam& p = findParam(effect.params(), name);
     std::string note;
-    if (p.type == PF_Param_COLOR) {
-        effect.setColor(p.index, parseColor(p, value));
-    } else {
-        double v = 0.0;
-        switch (p.type) {
-        case PF_Param_POPUP:
-            v = parseChoice(p, value);
-            break;
-        case PF_Param_CHECKBOX:
-            v = parseCheckbox(p, value);
-            break;
-        default:
-            v = parseNumber(p, value);
-            break;
+    // The host tells the effect of the change as it would a user's; a
+    // supervised parameter (Preset) may change the parameters it governs.
+    try {
+        if (p.type == PF_Param_COLOR) {
+            effect.setColor(p.index, parseColor(p, value));
+        } else {
+            double v = 0.0;
+            switch (p.type) {
+            case PF_Param_POPUP:
+                v = parseChoice(p, value);
+                break;
+            case PF_Param_CHECKBOX:
+                v = parseCheckbox(p, value);
+                break;
+            default:
+                v = parseNumber(p, value);
+                break;
+            }
+            const bool ranged = p.type == PF_Param_FIX_SLIDER || p.type == PF_Param_FLOAT_SLIDER;
+            if (ranged && (v < p.validMin || v > p.validMax)) {
+                note = "note: " + qualifiedName(p) + " " + number(v) + " is outside its range " + number(p.validMin) +
+                       " to " + number(p.validMax) + ": using " + number(std::clamp(v, p.validMin, p.validMax));
+            }
+            effect.setValue(p.index, v);
         }
-        const bool ranged = p.type == PF_Param_FIX_SLIDER || p.type == PF_Param_FLOAT_SLIDER;
-        if (ranged && (v < p.validMin || v > p.validMax)) {
-            note = "note: " + qualifiedName(p) + " " + number(v) + " is outside its range " + number(p.validMin) +
-                   " to " + number(p.validMax) + ": using " + number(std::clamp(v, p.validMin, p.validMax));
-        }
-        effect.setValue(p.index, v);
-    }
-    // A host tells the effect about a change to a supervised parameter.
-    if ((p.def.flags & PF_ParamFlag_SUPERVISE) != 0) {
-        PF_UserChangedParamExtra extra{};
-        extra.param_index = p.index;
-        const PF_Err err = effect.sendCommand(PF_Cmd_USER_CHANGED_PARAM, &extra);
-        if (err != PF_Err_NONE) {
-            throw SettingError("the effect refused " + qualifiedName(p) + " = \"" + value + "\" (host error " +
-                               std::to_string(err) + ")");
-        }
+    } catch (const host::EffectCommandError& e) {
+        throw SettingError("the effect refused " + qualifiedName(p) + " = \"" + value + "\": " + e.what());
     }
     return note;
 }
 
-std::string describeParams(const std::vector<host::EffectParam>& params)
+void applyPreset(host::EffectHost& effect, const std::string& name)
 {
+    applySetting(effect, kPresetParam, name);
+}
+
+std::string describeParams(const host::EffectHost& effect)
+{
+    const std::vector<host::EffectParam>& params = effect.params();
     std::size_t width = 0;
     for (const host::EffectParam& p : params) {
         if (settable(p)) {
@@ -324,6 +326,9 @@ std::string describeParams(const std::vector<host::EffectParam>& params)
             line += "default " + std::to_string(p.defaultColor.red) + "," + std::to_string(p.defaultColor.green) +
                     "," + std::to_string(p.defaultColor.blue);
             break;
+        }
+        if (effect.greyedOut(p.index)) {
+            line += " [greyed out]";
         }
         text += line + "\n";
     }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "EffectHost.h"
+#include "EffectInterface.h"
 #include "FileClip.h"
 #include "FrameWriter.h"
 #include "HostInstance.h"
@@ -135,10 +136,64 @@ struct LoadedEffect {
     }
 };
 
-int listParams(const cli::Options& options)
+// The look and single values the user chose: the preset first, as a user
+// picks it in the Preset popup, then each --set in order.
+void applySettings(host::EffectHost& effect, const cli::Options& options)
 {
+    try {
+        if (options.preset) {
+            cli::applyPreset(effect, *options.preset);
+        }
+        for (const cli::Options::Setting& setting : options.settings) {
+            const std::string note = cli::applySetting(effect, setting.name, setting.value);
+            if (!note.empty()) {
+                std::fprintf(stderr, "%s\n", note.c_str());
+            }
+        }
+    } catch (const cli::SettingError& e) {
+        throw BadInput(e.what());
+    }
+}
+
+// A file the tool is about to write is free (or --overwrite) in a folder
+// that exists.
+void checkFileTarget(const std::string& path, const char* option, bool overwrite)
+{
+    std::error_code ec;
+    const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
+    if (!fs::is_directory(folder, ec)) {
+        throw BadInput(std::string(option) + " " + path + ": the folder " + folder.string() + " does not exist");
+    }
+    if (fs::is_directory(path, ec)) {
+        throw BadInput(std::string(option) + " " + path + " is a folder; give a file name");
+    }
+    if (!overwrite && (fs::exists(path, ec) || fs::is_symlink(path, ec))) {
+        throw BadInput("output exists: " + path + " (give --overwrite to replace)");
+    }
+}
+
+// --params, --banner and --about: the effect described, nothing rendered.
+int describeEffect(const cli::Options& options)
+{
+    if (!options.banner.empty()) {
+        checkFileTarget(options.banner, "--banner", options.overwrite);
+    }
+    if (!options.about.empty()) {
+        checkFileTarget(options.about, "--about", options.overwrite);
+    }
     LoadedEffect loaded(pluginPath(options), hostOptions(options, 24.0));
-    std::fputs(cli::describeParams(loaded.effect->params()).c_str(), g_out);
+    applySettings(*loaded.effect, options);
+    if (options.listParams) {
+        std::fputs(cli::describeParams(*loaded.effect).c_str(), g_out);
+    }
+    if (!options.banner.empty()) {
+        cli::writeBanner(*loaded.effect, options.banner);
+        std::fprintf(g_out, "vorlith-render: banner written to %s\n", options.banner.c_str());
+    }
+    if (!options.about.empty()) {
+        cli::writeAbout(*loaded.effect, options.about);
+        std::fprintf(g_out, "vorlith-render: About script written to %s\n", options.about.c_str());
+    }
     return 0;
 }
 
@@ -221,16 +276,7 @@ int render(const cli::Options& options)
     }
 
     LoadedEffect loaded(pluginPath(options), hostOptions(options, fps));
-    for (const cli::Options::Setting& setting : options.settings) {
-        try {
-            const std::string note = cli::applySetting(*loaded.effect, setting.name, setting.value);
-            if (!note.empty()) {
-                std::fprintf(stderr, "%s\n", note.c_str());
-            }
-        } catch (const cli::SettingError& e) {
-            throw BadInput(e.what());
-        }
-    }
+    applySettings(*loaded.effect, options);
 
     cli::RenderJob job;
     job.effect = loaded.effect.get();
@@ -291,7 +337,7 @@ int main(int argc, char** argv)
     routePluginOutputToStderr();
     int status = kExitFailed;
     try {
-        status = options.listParams ? listParams(options) : render(options);
+        status = cli::describesEffect(options) ? describeEffect(options) : render(options);
     } catch (const BadInput& e) {
         std::fprintf(stderr, "vorlith-render: %s\n", e.what());
         status = kExitBadInput;

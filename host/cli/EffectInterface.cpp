@@ -1,0 +1,122 @@
+// The effect's banner and About script written to files.
+#include "EffectInterface.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <OpenImageIO/imageio.h>
+
+#include "HostDrawbot.h"
+#include "HostScripts.h"
+
+namespace fs = std::filesystem;
+
+namespace vorlith {
+namespace cli {
+namespace {
+
+std::string temporaryNameFor(const std::string& target)
+{
+    const fs::path path(target);
+    const std::string name = "." + path.stem().string() + ".vorlith-" + std::to_string(::getpid()) +
+                             path.extension().string();
+    return (path.parent_path() / name).string();
+}
+
+// Moves the written temporary into place, or removes it and reports why.
+void moveIntoPlace(const std::string& temporary, const std::string& target)
+{
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        throw std::runtime_error("cannot move the written file into place as " + target + ": " + ec.message());
+    }
+}
+
+// The row the effect draws itself: a row without a value, with a size.
+const host::EffectParam* customDrawnRow(const host::EffectHost& effect)
+{
+    for (const host::EffectParam& p : effect.params()) {
+        const bool valueless = p.type == PF_Param_NO_DATA || p.type == PF_Param_ARBITRARY_DATA;
+        if (p.index != 0 && valueless && p.def.ui_width > 0 && p.def.ui_height > 0 &&
+            (p.def.ui_flags & (PF_PUI_TOPIC | PF_PUI_CONTROL)) != 0) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void writeBanner(host::EffectHost& effect, const std::string& path)
+{
+    const host::EffectParam* row = customDrawnRow(effect);
+    if (row == nullptr) {
+        throw std::runtime_error("the effect shows no banner in this host");
+    }
+    const int width = row->def.ui_width;
+    const int height = row->def.ui_height;
+    // A topic row is drawn in its title area, a control row in its control
+    // area; either way at the canvas's top left.
+    const PF_EffectArea area = (row->def.ui_flags & PF_PUI_TOPIC) != 0 ? PF_EA_PARAM_TITLE : PF_EA_CONTROL;
+    const PF_Rect whole{0, 0, A_short(width), A_short(height)};
+    host::DrawbotCanvas canvas(width, height);
+    PF_EventOutFlags handled = PF_EO_NONE;
+    const PF_Err err = effect.draw(canvas, row->index, area, whole, whole, &handled);
+    if (err != PF_Err_NONE) {
+        throw std::runtime_error("the effect failed to draw its banner (host error " + std::to_string(err) + ")");
+    }
+    if ((handled & PF_EO_HANDLED_EVENT) == 0 || canvas.draws().empty()) {
+        throw std::runtime_error("the effect drew no banner in this host");
+    }
+
+    auto out = OIIO::ImageOutput::create(path);
+    if (!out) {
+        throw std::runtime_error("cannot write a picture named " + path + ": " + OIIO::geterror());
+    }
+    OIIO::ImageSpec spec(width, height, 4, OIIO::TypeDesc::UINT8);
+    // The canvas holds straight alpha, as PNG does: written unchanged.
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    const std::string temporary = temporaryNameFor(path);
+    const bool ok = out->open(temporary, spec) && out->write_image(OIIO::TypeDesc::UINT8, canvas.rgba().data()) &&
+                    out->close();
+    if (!ok) {
+        const std::string why = out->geterror();
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        throw std::runtime_error("cannot write " + path + ": " + why);
+    }
+    moveIntoPlace(temporary, path);
+}
+
+void writeAbout(host::EffectHost& effect, const std::string& path)
+{
+    const std::size_t before = host::executedScripts().size();
+    const PF_Err err = effect.about();
+    if (err != PF_Err_NONE) {
+        throw std::runtime_error("the effect failed its About command (host error " + std::to_string(err) + ")");
+    }
+    const std::vector<std::string> scripts = host::executedScripts();
+    if (scripts.size() <= before) {
+        throw std::runtime_error("the effect handed the host no About script");
+    }
+    const std::string temporary = temporaryNameFor(path);
+    {
+        std::ofstream file(temporary, std::ios::binary);
+        file << scripts.back();
+        file.close();
+        if (!file) {
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+    moveIntoPlace(temporary, path);
+}
+
+}  // namespace cli
+}  // namespace vorlith
