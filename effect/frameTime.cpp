@@ -87,9 +87,15 @@ int GetFrameSkipTime(int time, double skip, int frameDuration)
         return time;
     // The grid step in tenths of a time unit, in single precision.
     const float step = static_cast<float>(frameDuration) * 10.0f * (1.0f + static_cast<float>(skip));
-    if (!(step >= 1.0f))
+    // A step that truncates to 0 (a frame duration of 0, a skip of -1) cannot
+    // be divided by, and one that is not a number holds nothing. A negative
+    // step (a negative duration or a skip below -1) holds like the formula.
+    if (std::isnan(step) || std::fabs(step) < 1.0f)
         return time;
-    const int64_t grid = step >= 9.0e18f ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(step);
+    constexpr float kBound = 9.0e18f;
+    const int64_t grid = step >= kBound    ? std::numeric_limits<int64_t>::max()
+                         : step <= -kBound ? -std::numeric_limits<int64_t>::max()
+                                           : static_cast<int64_t>(step);
     const int64_t tenths = static_cast<int64_t>(time) * 10;
     return static_cast<int>((tenths / grid * grid) / 10);
 }

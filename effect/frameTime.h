@@ -13,8 +13,8 @@ enum EdgeTimeMode : int { kEdgeRepeatLast = 0, kEdgeWrap = 1, kEdgeMirror = 2 };
 
 // The time held on the grid of (1 + skip) frames, worked out in tenths of a
 // time unit; a negative time moves toward zero. Skip 0 returns the time as
-// it is, and so does a grid step below one tenth of a unit (a frame duration
-// of 0 or less, or a skip that is not a number).
+// it is, and so does a grid step that truncates to 0 tenths (a frame duration
+// of 0, a skip of -1) or is not a number; a negative step holds on its grid.
 int GetFrameSkipTime(int time, double skip, int frameDuration);
 
 // currentTime + offset, the offset multiplied by timeScale first when it is

@@ -3,6 +3,7 @@
 #include "params.h"
 
 #include <cstring>
+#include <map>
 
 #include "paramTable.h"
 #include "pluginUtils.h"
@@ -118,9 +119,14 @@ PF_Err AddUIHeaderImage(PF_InData* in_data, PF_OutData* /*out_data*/, PF_ParamDe
 
 PF_Err UIInitParams(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[])
 {
-    // A second set-up in the same process starts from an empty registry, so
-    // every id maps to its position in the list the host holds now.
-    clearParams();
+    // The set-up builds a registry of its own and publishes it however it
+    // ends, so every id maps to its position in the list the host holds now;
+    // a repeated set-up with the same result writes nothing.
+    std::map<int, int> registry;
+    struct Publish {
+        const std::map<int, int>& registry;
+        ~Publish() { publishParams(registry); }
+    } publish{registry};
 
     // The banner is recorded when the host took it as a parameter, even if it
     // refused the custom interface; a refused banner is left out, so that the
@@ -129,7 +135,7 @@ PF_Err UIInitParams(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* param
     if (!IsPremiere(in_data) && InterfaceVersionAtLeast(in_data, 13, 9)) {
         AddUIHeaderImage(in_data, out_data, params, kParamBanner, &banner);
         if (banner)
-            addParam(kParamBanner);
+            addParamTo(registry, kParamBanner);
     }
 
     PF_ParamDef def;
@@ -139,10 +145,11 @@ PF_Err UIInitParams(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* param
         const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
         if (err != PF_Err_NONE)
             return err;
-        addParam(row.id);
+        addParamTo(registry, row.id);
     }
 
     out_data->num_params = static_cast<A_long>(1 + (banner ? 1 : 0) + kParamRowCount);
+    publishParams(registry);
     verifyNumParams(out_data->num_params);
     return PF_Err_NONE;
 }

@@ -12,8 +12,19 @@ void clearParams()
 
 void addParam(int id)
 {
-    const int index = static_cast<int>(paramIdToIndex.size()) + 1;
-    paramIdToIndex[id] = index;
+    addParamTo(paramIdToIndex, id);
+}
+
+void addParamTo(std::map<int, int>& registry, int id)
+{
+    const int index = static_cast<int>(registry.size()) + 1;
+    registry[id] = index;
+}
+
+void publishParams(const std::map<int, int>& registry)
+{
+    if (registry != paramIdToIndex)
+        paramIdToIndex = registry;
 }
 
 int getParamIndexFromId(int id)

@@ -16,6 +16,15 @@ void clearParams();
 // index 0 is the host's input layer.
 void addParam(int id);
 
+// The same, into a registry being built; a parameter set-up builds its own
+// and publishes it when it ends.
+void addParamTo(std::map<int, int>& registry, int id);
+
+// Makes registry the parameter registry. A registry that already holds the
+// same entries is left alone, so a repeated set-up (one per effect instance)
+// writes nothing under render threads that read it.
+void publishParams(const std::map<int, int>& registry);
+
 // The index recorded for id; 0 (the input layer's) for an id never recorded.
 int getParamIndexFromId(int id);
 

@@ -261,6 +261,20 @@ TEST_F(RenderTool, ParamsMarksWhatTheChosenSettingsGreyOut)
     }
 }
 
+TEST_F(RenderTool, ParamsShowsTheValuesTheChosenSettingsHold)
+{
+    const RunResult r = run({"--params", "--preset", "Polygonal", "--set", "Main Color=10,20,30"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto row = [&](const std::string& name) {
+        const std::size_t line = r.out.find(name + " ");
+        return line == std::string::npos ? std::string() : r.out.substr(line, r.out.find('\n', line) - line);
+    };
+    EXPECT_NE(row("Canny Edge Detection/High Limit").find("set to 0"), std::string::npos) << r.out;
+    EXPECT_NE(row("Main Contour/Main Color").find("set to 10,20,30"), std::string::npos) << r.out;
+    // A value the settings leave at its default shows the default alone.
+    EXPECT_EQ(row("Curve Style/Minimum Length").find("set to"), std::string::npos) << r.out;
+}
+
 TEST_F(RenderTool, BannerAndAboutAreWrittenFromWhatTheEffectHandsTheHost)
 {
     const fs::path banner = dir / "banner.png";

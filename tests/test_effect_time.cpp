@@ -34,7 +34,10 @@ TEST(FrameHold, HoldsTimesOnTheSkipGrid)
         {kMax, 1.0, 1, kMax - 1},
         {kMin, 1.0, 1, kMin},
         {7, 1.0, 0, 7},                 // frame duration 0: no grid to hold on
-        {7, 1.0, -1001, 7},
+        {5, 1.0, -1, 4},                // a negative duration holds on the same grid
+        {5005, 1.0, -1001, 4004},
+        {250, 0.5, -100, 150},
+        {5, -3.0, 1, 4},                // so does a skip below -1
         {7, std::nan(""), 1, 7},
         {7, -1.0, 1, 7},                // a grid of zero frames
     };

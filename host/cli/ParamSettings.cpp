@@ -281,6 +281,38 @@ void applyPreset(host::EffectHost& effect, const std::string& name)
     applySetting(effect, kPresetParam, name);
 }
 
+// The value the instance holds now, as the listing shows values, or "" when
+// it is still the default (so a preset's changes stand out).
+std::string valueIfChanged(const host::EffectHost& effect, const host::EffectParam& p, const std::string& unit)
+{
+    if (p.type == PF_Param_COLOR) {
+        const PF_Pixel c = effect.color(p.index);
+        const PF_Pixel& d = p.defaultColor;
+        if (c.red == d.red && c.green == d.green && c.blue == d.blue) {
+            return "";
+        }
+        return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+    }
+    const double v = effect.value(p.index);
+    if (v == p.defaultValue) {
+        return "";
+    }
+    switch (p.type) {
+    case PF_Param_CHECKBOX:
+        return v != 0.0 ? "on" : "off";
+    case PF_Param_POPUP: {
+        const std::size_t item = std::size_t(v);
+        std::string text = std::to_string(item);
+        if (item >= 1 && item <= p.popupItems.size()) {
+            text += " \"" + p.popupItems[item - 1] + "\"";
+        }
+        return text;
+    }
+    default:
+        return number(v, std::max<int>(p.precision, 3)) + unit;
+    }
+}
+
 std::string describeParams(const host::EffectHost& effect)
 {
     const std::vector<host::EffectParam>& params = effect.params();
@@ -326,6 +358,10 @@ std::string describeParams(const host::EffectHost& effect)
             line += "default " + std::to_string(p.defaultColor.red) + "," + std::to_string(p.defaultColor.green) +
                     "," + std::to_string(p.defaultColor.blue);
             break;
+        }
+        const std::string current = valueIfChanged(effect, p, unit);
+        if (!current.empty()) {
+            line += ", set to " + current;
         }
         if (effect.greyedOut(p.index)) {
             line += " [greyed out]";

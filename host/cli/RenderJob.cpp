@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -131,7 +132,13 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
             RenderedFrame result;
             try {
                 result.world = std::make_unique<host::HostWorld>(job.clip->width(), job.clip->height(), format);
-                result.err = job.effect->render(*job.clip, A_long(frame), *result.world);
+                host::FrameReport report;
+                result.err = job.effect->render(*job.clip, A_long(frame), *result.world, &report);
+                // The effect's own words, when it left a message for the host to show.
+                if (result.err != PF_Err_NONE && (report.outData.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0) {
+                    const PF_OutData& out = report.outData;
+                    result.failure.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
+                }
             } catch (const std::exception& e) {
                 result.err = PF_Err_OUT_OF_MEMORY;
                 result.failure = e.what();
