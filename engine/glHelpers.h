@@ -58,8 +58,18 @@ struct OGLContextBase {
     bool initialized;
     std::set<gl::GLextension> extensions;
 
+#ifdef _WIN32
+    // The context's hidden window, the window's device context (which
+    // carries the pixel format) and the OpenGL context made for it, and the
+    // window's class, unregistered when the context goes.
+    struct HWND__* hWnd;
+    struct HDC__* hDC;
+    struct HGLRC__* hGLRC;
+    std::string windowClassName;
+#else
     // This platform's context (an EGLContext).
     void* eglContext;
+#endif
 };
 
 // Records the calling thread's current context on construction and makes it
@@ -73,16 +83,22 @@ public:
     SaveRestoreOGLContext& operator=(const SaveRestoreOGLContext&) = delete;
 
 private:
+#ifdef _WIN32
+    struct HDC__* savedDC;
+    struct HGLRC__* savedGLRC;
+#else
     unsigned int savedApi;
     void* savedDisplay;
     void* savedDrawSurface;
     void* savedReadSurface;
     void* savedContext;
+#endif
 };
 
 // Creates the object's context once, sharing objects with the parent's
 // context when a parent is given, and leaves it current. The name is the
-// effect's match name; this platform does not use it. Throws
+// effect's match name: on Windows the base of the hidden window's class
+// name; on EGL unused. Throws
 // AESDK_OpenGL_Fault(ErrOSCallsFailed) when no context can be made, leaving
 // `initialized` false so that the next call tries again.
 void AESDK_OpenGL_EnsureThreadInitialized(OGLContextBase& context, const OGLContextBase* parent,

@@ -12,6 +12,10 @@ packages=(
   libopenimageio-dev
   mingw-w64
 )
+# The Windows build and its run under Wine (bash scripts/setup.sh windows).
+if [ "${1:-}" = windows ]; then
+  packages+=(libz-mingw-w64-dev wine64 xvfb dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #   bash scripts/test.sh          the normal build (build/)
 #   bash scripts/test.sh asan     AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)
 #   bash scripts/test.sh tsan     ThreadSanitizer (build-tsan/)
+#   bash scripts/test.sh windows  Vorlith.aex and its tests, cross-built (build-win/), run under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,8 @@ case "$variant" in
   # reports null reference bindings that are not there.
   asan)   dir=build-asan; flags=(-DVORLITH_ASAN=ON -DVORLITH_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
   tsan)   dir=build-tsan; flags=(-DVORLITH_TSAN=ON -DVORLITH_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
-  *) echo "unknown build variant: $variant (normal, asan or tsan)" >&2; exit 2 ;;
+  windows) exec bash scripts/test-windows.sh ;;
+  *) echo "unknown build variant: $variant (normal, asan, tsan or windows)" >&2; exit 2 ;;
 esac
 
 bash scripts/setup.sh
