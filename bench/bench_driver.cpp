@@ -1,6 +1,6 @@
 // The render driver at 1920 x 1080 with the default values on a real
 // photograph scaled up (OpenGL on Mesa llvmpipe): whole frames through
-// RenderCommon on 1, 2 and 4 host threads at once, each thread with its own
+// RenderCommon on 1, 2, 4 and 8 host threads at once, each thread with its own
 // input and output worlds, reported as frames per second of wall time; and
 // the transfer floor, the upload of the input and the read-back of the
 // output alone, which every frame pays under the driver's transfer lock.
@@ -18,6 +18,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BenchProcess.h"
 #include "EngineSession.h"
 #include "HostInstance.h"
 #include "HostWorld.h"
@@ -142,6 +143,7 @@ BENCHMARK(BM_RenderCommon)
     ->Threads(1)
     ->Threads(2)
     ->Threads(4)
+    ->Threads(8)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -152,4 +154,4 @@ BENCHMARK(BM_TransferFloor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+VORLITH_BENCHMARK_MAIN();

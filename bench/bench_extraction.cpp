@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
+#include "BenchProcess.h"
 #include "extraction.h"
 #include "support/DefaultParams.h"
 
@@ -100,4 +101,4 @@ void BM_PlainOpenCV(benchmark::State& state)
 BENCHMARK(BM_Extraction)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainOpenCV)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VORLITH_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "BenchProcess.h"
 #include "EngineSession.h"
 #include "HostInstance.h"
 #include "HostWorld.h"
@@ -132,4 +133,4 @@ BENCHMARK(BM_AdditionalSmoothingAtIntMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HaloSizeOfAMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EverythingAtOnce)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+VORLITH_BENCHMARK_MAIN();

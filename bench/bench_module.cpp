@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchProcess.h"
 #include "Clip.h"
 #include "EffectHost.h"
 #include "EngineSession.h"
@@ -163,4 +164,4 @@ BENCHMARK(BM_Module)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+VORLITH_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BenchProcess.h"
 #include "HostInstance.h"
 #include "HostWorld.h"
 #include "extraction.h"
@@ -112,4 +113,4 @@ BENCHMARK(BM_RenderGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderGL_CpuPhases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderGL_OpenGLPhases)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+VORLITH_BENCHMARK_MAIN();

@@ -85,7 +85,9 @@ void GLElementRGB::Init(int capacity)
     glGenBuffers(1, &vbo);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity) * kVertexBytes, data, GL_DYNAMIC_DRAW);
+    bufferVertices = capacity;
     glGenVertexArrays(1, &vao);
+    attributesSet = false;
     Bind();
 }
 
@@ -93,6 +95,12 @@ void GLElementRGB::Bind()
 {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    // The layout lives in the vertex array and the buffer stays the same:
+    // giving it again for every strip would only make OpenGL check the
+    // vertex state anew before each draw.
+    if (attributesSet)
+        return;
+    attributesSet = true;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexBytes, reinterpret_cast<const void*>(0));
     glEnableVertexAttribArray(1);
@@ -101,7 +109,13 @@ void GLElementRGB::Bind()
 
 void GLElementRGB::Draw(int count, GLenum mode)
 {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * kVertexBytes, data, GL_DYNAMIC_DRAW);
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(count) * kVertexBytes;
+    if (count > bufferVertices) {
+        glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW);
+        bufferVertices = count;
+    } else if (count > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+    }
     glDrawArrays(mode, 0, count);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -114,6 +128,8 @@ void GLElementRGB::Destroy()
     }
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
+    bufferVertices = 0;
+    attributesSet = false;
 }
 
 // ---- GLPrimitive ----------------------------------------------------------

@@ -40,17 +40,23 @@ struct TFBO {
 // Vertex storage: a client-side array of seven-float vertices (x, y, z, then
 // red, green, blue, alpha) with the buffer and vertex array that draw it.
 struct GLElementRGB {
-    GLElementRGB() : vbo(0), vao(0), data(nullptr) {}
+    GLElementRGB() : vbo(0), vao(0), data(nullptr), bufferVertices(0), attributesSet(false) {}
 
     void Init(int capacity);
+    // Binds the vertex array and the buffer; the attribute layout is given
+    // to the vertex array once, the first time.
     void Bind();
-    // Uploads the first `count` vertices and draws them.
+    // Uploads the first `count` vertices and draws them. The buffer's store
+    // is only specified anew when it is too small for them; otherwise the
+    // vertices are written into the store it has.
     void Draw(int count, gl::GLenum mode);
     void Destroy();
 
     gl::GLuint vbo;
     gl::GLuint vao;
     float* data;
+    int bufferVertices;  // vertices the buffer's store holds
+    bool attributesSet;  // the vertex array has the attribute layout
 };
 
 // Appends vertices to a GLElementRGB and draws them. The count wraps to 0

@@ -5,6 +5,7 @@
 #include <glbinding/gl/gl.h>
 
 #include "extraction.h"
+#include "phaseSplit.h"
 #include "strokes.h"
 
 using namespace gl;
@@ -25,11 +26,13 @@ void RenderGL(const std::shared_ptr<OGLThreadContext>& context, GLuint inputText
         StrokeTarget& target;
         ~TargetRelease() { ReleaseStrokeTarget(target); }
     } release{target};
+    VORLITH_PHASE_END(StrokeTarget);
 
     // 3-5: grey images, tracing, filtering, resampling and smoothing.
     std::vector<Router> routes;
     std::vector<RouterOtherInfo> tags;
     ExtractRoutes(*current, *params, settings, ghostData, ghostStrides, pixelFormat, w, h, routes, tags);
+    VORLITH_PHASE_END(Extraction);
 
     // 6: strokes, resolve, halo and composite; the target goes with it.
     const StrokeSettings strokeSettings{params, settings.gridDivisor, downsampleFactor, pixelFormat};

@@ -7,6 +7,7 @@
 
 #include <glbinding/gl/gl.h>
 
+#include "phaseSplit.h"
 #include "render.h"
 #include "timeFrames.h"
 
@@ -183,6 +184,7 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
             throw PF_Err(PF_Err_BAD_CALLBACK_PARAM);
         if (w == 0 || h == 0)
             return PF_Err_NONE;  // no pixel to draw (its framebuffer could not even be complete)
+        VORLITH_PHASE_BEGIN();
 
         // Without a global context (not set up, or set down meanwhile) there
         // is nothing to share with: the render fails as out of memory.
@@ -196,18 +198,21 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
         context->SetPluginContext();
 
         context->ensureResourcesInitialized(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+        VORLITH_PHASE_END(Context);
 
         InputTexture inputTexture;
         {
             std::lock_guard<std::recursive_mutex> lock(t_mutex_filter);
             inputTexture.name =
                 AESDK_OpenGL::AESDK_OpenGL_UploadInputWorldToTexture(suites, pixelFormat, input, output, in_data);
+            VORLITH_PHASE_END(Upload);
         }
         AESDK_OpenGL::AESDK_OpenGL_MakeReadyToRender(context->framebuffer, context->outputTexture);
         AESDK_OpenGL::AESDK_OpenGL_ReportIfErrorFramebuffer(in_data, out_data);
         glViewport(0, 0, w, h);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        VORLITH_PHASE_END(Clears);
 
         const float downsampleFactor = downsampleFactorOf(*output, *in_data);
         const double step = values->steppingUnit != 0 ? values->timeStepFrames : values->timeStepSeconds;
@@ -215,6 +220,7 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
 
         GatheredFrames frames;
         values->ghostingStrength = gatherFrames(frames, input, values, pixelFormat, zeroStep);
+        VORLITH_PHASE_END(Ghosts);
         RenderGL(context, inputTexture.name, input, values, downsampleFactor, frames.record.data,
                  frames.record.strides, pixelFormat);
         frames.prepared = false;
@@ -224,6 +230,7 @@ int RenderCommon(PF_InData* in_data, PF_OutData* out_data, PF_LayerDef* input, P
             std::lock_guard<std::recursive_mutex> lock(t_mutex_filter);
             AESDK_OpenGL::AESDK_OpenGL_DownloadTextureToOutputWorld(suites, input, output, in_data, pixelFormat,
                                                                     context->width, context->height);
+            VORLITH_PHASE_END(ReadBack);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glBindTexture(GL_TEXTURE_2D, 0);

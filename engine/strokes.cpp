@@ -6,6 +6,7 @@
 
 #include <glbinding/gl/gl.h>
 
+#include "phaseSplit.h"
 #include "render.h"
 #include "shaders.h"
 
@@ -164,11 +165,24 @@ struct StripContext {
     WidthFactors widths;
     std::vector<float> dashes;  // empty for solid lines
     GLint crossFadeLocation;
+    // "TextureCrossFade" as last set: most strips of a render share one
+    // value, and a uniform set again to its own value is a wasted call.
+    bool crossFadeSet = false;
+    float crossFade = 0.0f;
+
+    void setCrossFade(float value)
+    {
+        if (crossFadeSet && value == crossFade)
+            return;
+        glUniform1f(crossFadeLocation, value);
+        crossFadeSet = true;
+        crossFade = value;
+    }
 };
 
 // A route's main strip: tapered, in its frame's or pass's colour, dashed
 // when asked, its colour moved toward the frame's by the source colour mix.
-void drawMainStrip(const Router& route, const RouterOtherInfo& tag, const StripContext& s, GLPrimitive& builder,
+void drawMainStrip(const Router& route, const RouterOtherInfo& tag, StripContext& s, GLPrimitive& builder,
                    GLElementRGB& storage)
 {
     const ParamValues& p = s.params;
@@ -176,7 +190,7 @@ void drawMainStrip(const Router& route, const RouterOtherInfo& tag, const StripC
     // main one otherwise (ghost frames included). It is set before the first
     // vertex because a strip too long for one batch is drawn in several.
     const double mix = tag.pass != 0 ? p.sketchSourceColorMix : p.mainSourceColorMix;
-    glUniform1f(s.crossFadeLocation, static_cast<float>(mix / 100.0));
+    s.setCrossFade(static_cast<float>(mix / 100.0));
 
     const StrokeColour& colour =
         tag.frame > 0 ? s.colours.ghost[std::clamp(tag.frame, 1, 3)] : (tag.pass == 0 ? s.colours.main : s.colours.sketch);
@@ -201,11 +215,11 @@ void drawMainStrip(const Router& route, const RouterOtherInfo& tag, const StripC
 // normal (with the tangent's x stretched) faces the light closely enough.
 // Ghost frames and sketch passes draw it with alpha 0; routes of 10 points or
 // fewer draw it empty.
-void drawLightingStrip(const Router& route, const RouterOtherInfo& tag, const StripContext& s, GLPrimitive& builder,
+void drawLightingStrip(const Router& route, const RouterOtherInfo& tag, StripContext& s, GLPrimitive& builder,
                        GLElementRGB& storage)
 {
     const ParamValues& p = s.params;
-    glUniform1f(s.crossFadeLocation, 0.0f);
+    s.setCrossFade(0.0f);
     StripWriter strip(builder, storage);
 
     const float lambda = static_cast<float>(p.lightingAngle) / (360.0f * 65536.0f) * 6.2831855f;
@@ -367,11 +381,13 @@ void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, GL
     // 1-2: a clear stroke target, both programs, the stroke program in use.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    VORLITH_PHASE_END(Clears);
     objects.compositeProgram.Init();
     objects.compositeProgramLive = true;
     objects.strokeProgram.Init();
     objects.strokeProgramLive = true;
     objects.strokeProgram.Attach();
+    VORLITH_PHASE_END(Programs);
 
     // 3: colours, dashes, widths, and room for the longest route's strip.
     const float multiplier = settings.pixelFormat == PF_PixelFormat_ARGB64 ? 0.5f : 1.0f;
@@ -393,17 +409,25 @@ void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, GL
     glUniform1f(glGetUniformLocation(objects.strokeProgram.program, "multiplier16bit"), multiplier);
 
     // 6-8: every route from the last to the first, main strip then lighting.
+    // The input frame on unit 1 for the stroke program: bound once, before
+    // the first strip, as nothing else binds a texture while strips are drawn.
     GLPrimitive builder;
+    bool inputBound = false;
     for (size_t k = routes.size(); k-- > 0;) {
         const Router& route = routes[k];
         if (route.count <= 0)
             continue;
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, inputTexture);
-        glUniform1i(glGetUniformLocation(objects.strokeProgram.program, "MyTextureOriginal"), 1);
+        if (!inputBound) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, inputTexture);
+            glUniform1i(glGetUniformLocation(objects.strokeProgram.program, "MyTextureOriginal"), 1);
+            inputBound = true;
+        }
         drawMainStrip(route, tags[k], s, builder, objects.storage);
         drawLightingStrip(route, tags[k], s, builder, objects.storage);
     }
+
+    VORLITH_PHASE_END(Strokes);
 
     // 9-10: drawing state off, resolve into the stroke texture.
     glDisable(GL_CULL_FACE);
@@ -413,9 +437,11 @@ void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, GL
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    VORLITH_PHASE_END(Resolve);
 
     // 11: halo and composite into the output texture.
     composite(context, target, inputTexture, objects, s, settings, multiplier);
+    VORLITH_PHASE_END(Composite);
 
     // 12: release, in order: composite program, stroke target, storage, stroke program.
     objects.compositeProgram.Destroy();
@@ -427,4 +453,5 @@ void DrawStrokesAndComposite(OGLThreadContext& context, StrokeTarget& target, GL
     objects.strokeProgramLive = false;
     glDisable(GL_BLEND);
     glFlush();
+    VORLITH_PHASE_END(Release);
 }

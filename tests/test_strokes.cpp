@@ -1292,6 +1292,53 @@ TEST_F(StrokeTest, VertexBuilderAndStorage)
     EXPECT_FALSE(isLive(glIsVertexArray(bare.vao)));
 }
 
+// The buffer holds exactly the vertices of the latest draw, also after a
+// larger draw (the store is written, not made again, when it is large
+// enough); and
+// storage made again after Destroy has its attribute layout on its new
+// vertex array (the composite pass re-makes the storage).
+TEST_F(StrokeTest, StorageBufferFollowsEveryDraw)
+{
+    GLShader program{};
+    program.Init();
+    program.Attach();
+    context->ensureResourcesInitialized(8, 8);
+    AESDK_OpenGL_MakeReadyToRender(context->framebuffer, context->outputTexture);
+    clearGlErrors();
+
+    GLElementRGB storage;
+    storage.Init(6);
+    GLPrimitive builder;
+    float next = 1.0f;
+    for (const int count : {3, 6, 2, 6}) {
+        SCOPED_TRACE("draw of " + std::to_string(count));
+        builder.Start(&storage);
+        for (int i = 0; i < count; ++i, next += 1.0f)
+            builder.AddVertex(TVector(next, -next, 0), TVector(0.25f, 0.5f, 0.75f), next);
+        builder.Draw(GL_TRIANGLES);
+        EXPECT_EQ(glGetError(), GL_NO_ERROR);
+
+        std::vector<float> held(static_cast<size_t>(7 * count), -99.0f);
+        glBindBuffer(GL_ARRAY_BUFFER, storage.vbo);
+        glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(held.size() * sizeof(float)), held.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        for (size_t k = 0; k < held.size(); ++k)
+            ASSERT_EQ(held[k], storage.data[k]) << "float " << k;
+    }
+    storage.Destroy();
+
+    storage.Init(8);
+    GLint enabled = 0, size = 0, stride = 0;
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(stride, 28);
+    storage.Destroy();
+    program.Destroy();
+}
+
 // ---- nothing left behind ------------------------------------------------------------
 
 TEST_F(StrokeTest, RenderReleasesEverythingItMade)
