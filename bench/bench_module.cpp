@@ -6,9 +6,10 @@
 // BM_Module loads Vorlith.so and renders through EffectMain in After Effects
 // mode (smart pre-render, checkouts, smart render, check-ins, the deletion of
 // the pre-render block). BM_Direct hands the same frame to RenderCommon with
-// the parameter record filled in place. Both copy the photograph into the
-// input world once per frame, so the difference between them is the host
-// glue: commands, parameter reads and checkouts.
+// the parameter record filled in place. Both make a new input world per frame
+// and copy the photograph into it, as the host's checkout does, so the
+// difference between them is the glue: commands, parameter reads and
+// checkouts on both sides of the entry point.
 //
 // Only one of the two is set up at a time (each run sets its engine up and
 // down), since the module holds an engine of its own.
@@ -126,13 +127,15 @@ void BM_Module(benchmark::State& state)
 void BM_Direct(benchmark::State& state)
 {
     EngineSession& session = *scene().session;
-    HostWorld input(kWidth, kHeight, PF_PixelFormat_ARGB32);
     HostWorld output(kWidth, kHeight, PF_PixelFormat_ARGB32);
     FrameRequest request;
-    request.input = &input;
     request.output = &output;
     auto renderOnce = [&] {
+        // A new input world each frame, filled from the clip, as the host's
+        // checkout makes one.
+        HostWorld input(kWidth, kHeight, PF_PixelFormat_ARGB32);
         scene().clip.fillFrame(0, input);
+        request.input = &input;
         request.params = DefaultParamValues();
         if (session.render(request) != 0)
             throw std::runtime_error("direct render failed");

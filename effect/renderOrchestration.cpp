@@ -109,6 +109,13 @@ bool validSmartRenderExtra(const PF_SmartRenderExtra* extra)
     return extra != nullptr && extra->input != nullptr && extra->cb != nullptr;
 }
 
+// The record in the pre-render block the host hands back at smart render,
+// locked; null when there is no block or it cannot be locked.
+ParamValues* lockPreRenderBlock(const AEFX_SuiteScoper<PF_HandleSuite1>& handles, PF_Handle block)
+{
+    return block == nullptr ? nullptr : static_cast<ParamValues*>(handles->host_lock_handle(block));
+}
+
 // Premiere Pro: the world code of the output's pixel format (8-bit when the
 // query fails). A format outside the table sets err to 514, replacing any
 // earlier error.
@@ -226,7 +233,7 @@ PF_Err SmartRenderCustom(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* 
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     AEFX_SuiteScoper<PF_HandleSuite1> handles(in_data, kPFHandleSuite, kPFHandleSuiteVersion1, out_data);
     PF_Handle block = static_cast<PF_Handle>(extra->input->pre_render_data);
-    auto* values = block == nullptr ? nullptr : static_cast<ParamValues*>(handles->host_lock_handle(block));
+    ParamValues* values = lockPreRenderBlock(handles, block);
     if (values == nullptr)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     OnExit unlockBlock([&] { handles->host_unlock_handle(block); });
@@ -346,7 +353,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params
         return PF_Err_BAD_CALLBACK_PARAM;
     AEFX_SuiteScoper<PF_HandleSuite1> handles(in_data, kPFHandleSuite, kPFHandleSuiteVersion1, out_data);
     PF_Handle block = static_cast<PF_Handle>(extra->input->pre_render_data);
-    auto* values = block == nullptr ? nullptr : static_cast<ParamValues*>(handles->host_lock_handle(block));
+    ParamValues* values = lockPreRenderBlock(handles, block);
     if (values == nullptr)
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     OnExit unlockBlock([&] { handles->host_unlock_handle(block); });
