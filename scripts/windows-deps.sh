@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86_64-w64-mingw32, POSIX threads) static libraries the
-# plug-in and its tests link: OpenCV (core, imgproc), glbinding 2.1.1 and
-# GoogleTest, from Debian's own source packages, into a cache folder outside
-# the repository. Nothing is rebuilt while the cache matches this script.
+# plug-in, the host and the tests link: libpng, OpenCV (core, imgproc, and
+# imgcodecs with PNG only, for the host's and the tests' pictures), glbinding
+# 2.1.1 and GoogleTest, from Debian's own source packages, into a cache folder
+# outside the repository. Nothing is rebuilt while the cache matches this script.
 #   bash scripts/windows-deps.sh [cache folder]   (default /var/cache/vorlith-win)
 # The installed prefix is <cache>/prefix. The machine's own package sources
 # are left alone: the source packages come through a private apt source list.
@@ -55,16 +56,25 @@ cmake_cross=(
   -DBUILD_SHARED_LIBS=OFF
 )
 
-# ---- OpenCV: core and imgproc only, nothing downloaded at configure time ------------
-# Debian's source leaves out the bundled zlib; libz-mingw-w64-dev's static one stands in.
+# ---- libpng (static), over libz-mingw-w64-dev's static zlib -------------------------
+mingw_zlib=(-DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include)
+libpng_src="$(fetch libpng1.6)"
+cmake -S "$libpng_src" -B "$cache/build/libpng" -G "Unix Makefiles" "${cmake_cross[@]}" "${mingw_zlib[@]}" \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON >/dev/null
+cmake --build "$cache/build/libpng" -j "$jobs" >/dev/null
+cmake --install "$cache/build/libpng" >/dev/null
+
+# ---- OpenCV: core, imgproc and imgcodecs (PNG), nothing downloaded at configure time --
+# Debian's source leaves out the bundled zlib and libpng; the static ones above stand in.
 opencv_src="$(fetch opencv)"
 cmake -S "$opencv_src" -B "$cache/build/opencv" -G "Unix Makefiles" "${cmake_cross[@]}" \
-  -DBUILD_LIST=core,imgproc \
+  -DBUILD_LIST=core,imgproc,imgcodecs \
   -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
   -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF -DBUILD_opencv_python2=OFF \
-  -DBUILD_ZLIB=OFF -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include \
+  -DBUILD_ZLIB=OFF "${mingw_zlib[@]}" \
+  -DBUILD_PNG=OFF -DWITH_PNG=ON -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
   -DWITH_IPP=OFF -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF \
-  -DWITH_OPENEXR=OFF -DWITH_JPEG=OFF -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_JASPER=OFF \
+  -DWITH_OPENEXR=OFF -DWITH_JPEG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_JASPER=OFF \
   -DWITH_OPENJPEG=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_DSHOW=OFF -DWITH_MSMF=OFF \
   -DWITH_PROTOBUF=OFF -DWITH_QUIRC=OFF -DWITH_ADE=OFF -DWITH_VTK=OFF -DWITH_1394=OFF \
   -DWITH_DIRECTX=OFF -DWITH_OPENCL_D3D11_NV=OFF -DWITH_WIN32UI=OFF -DWITH_OPENMP=OFF \
