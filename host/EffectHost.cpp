@@ -150,6 +150,36 @@ EffectHost::EffectHost(const PluginModule& module, Host& host, EffectHostOptions
             throw EffectCommandError(message, err);
         }
     }
+    const std::string mismatch = globalSetupMismatch();
+    if (!mismatch.empty()) {
+        setDown();
+        module_.instances_.fetch_sub(1);
+        throw std::runtime_error(mismatch);
+    }
+}
+
+// What global set-up reported against the module's property list (Windows):
+// a host that registered the effect from the list relies on its flags and
+// version. Empty when they agree or there is no list.
+std::string EffectHost::globalSetupMismatch() const
+{
+    if (!module_.propertyList()) {
+        return {};
+    }
+    const PropertyList& list = *module_.propertyList();
+    std::string differences;
+    const auto compare = [&](const char* field, A_u_long reported, A_u_long listed) {
+        if (reported != listed) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s 0x%x where its property list holds 0x%x", field,
+                          static_cast<unsigned>(reported), static_cast<unsigned>(listed));
+            differences += (differences.empty() ? "" : "; ") + std::string(text);
+        }
+    };
+    compare("my_version", globalVersion_, list.effectVersion);
+    compare("out_flags", static_cast<A_u_long>(globalOutFlags_), static_cast<A_u_long>(list.outFlags));
+    compare("out_flags2", static_cast<A_u_long>(globalOutFlags2_), static_cast<A_u_long>(list.outFlags2));
+    return differences.empty() ? differences : "plug-in " + module_.path() + " reports at global set-up " + differences;
 }
 
 EffectHost::~EffectHost()
@@ -270,6 +300,8 @@ PF_Err EffectHost::globalSetup()
     const PF_Err err = sendSetupCommand(PF_Cmd_GLOBAL_SETUP, out);
     globalSetUp_ = err == PF_Err_NONE;
     globalOutFlags_ = globalSetUp_ ? out.out_flags : 0;
+    globalOutFlags2_ = globalSetUp_ ? out.out_flags2 : 0;
+    globalVersion_ = globalSetUp_ ? out.my_version : 0;
     return err;
 }
 

@@ -152,7 +152,10 @@ struct HostFaults {
 class EffectHost : private ParamUiTarget {
 public:
     // Throws EffectCommandError when a set-up command fails (after setting
-    // down what was set up), std::invalid_argument for a bad option.
+    // down what was set up), std::invalid_argument for a bad option, and
+    // std::runtime_error (after setting down) when the module has a property
+    // list whose version or global flags differ from what its global set-up
+    // here reported (the message names each word with both values).
     EffectHost(const PluginModule& module, Host& host, EffectHostOptions options = {});
     ~EffectHost();
 
@@ -266,6 +269,7 @@ private:
     void valueChanged(PF_ParamIndex index);
     PF_Err updateParamUI(PF_ParamIndex index, const PF_ParamDef& def) override;
     void setDown() noexcept;
+    std::string globalSetupMismatch() const;
 
     const PluginModule& module_;
     Host& host_;
@@ -289,6 +293,8 @@ private:
     PF_Handle sequenceData_ = nullptr;
     PF_OutData lastOut_{};
     PF_OutFlags globalOutFlags_ = 0;
+    PF_OutFlags2 globalOutFlags2_ = 0;
+    A_u_long globalVersion_ = 0;
     TickClock clock_;
     bool globalSetUp_ = false;
     bool sequenceSetUp_ = false;

@@ -2,18 +2,27 @@
 // name, registered through PluginDataEntryFunction, its entry point found by
 // the name it registered.
 //
+// On Windows the host registers the effect from the module's property list
+// ("PIPL" resource 16000, US English), as hosts that read it do: the entry
+// point is found by the name the list gives, and what PluginDataEntryFunction
+// then registers must agree with the list.
+//
 // Loading fails with a std::runtime_error whose message names the file: the
 // library cannot be opened, it lacks PluginDataEntryFunction or the entry
 // point it registered, its registration returns an error or never calls the
-// host's callback. The library stays loaded until the PluginModule is
-// destroyed; every EffectHost made from it must be destroyed first.
+// host's callback; on Windows also a missing or malformed property list, or a
+// registration that differs from it (the message names the field and both
+// values). The library stays loaded until the PluginModule is destroyed;
+// every EffectHost made from it must be destroyed first.
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "HostInterface.h"
 #include "HostSuites.h"
+#include "PropertyList.h"
 
 namespace vorlith {
 namespace host {
@@ -34,15 +43,22 @@ struct PluginRegistration {
     bool registrationPointerReturned = false;
 };
 
+// Throws std::runtime_error when what the module at path registered differs
+// from its property list in kind, name, match name, category, entry point or
+// interface version; the message names each such field with both values. The
+// reserved-info value is not compared: modules pass 8 at registration while
+// their list's 'aeFL' holds 0.
+void checkRegistration(const PropertyList& list, const PluginRegistration& registered, const std::string& path);
+
 class PluginModule {
 public:
-    // Opens the library at path (dlopen), calls its PluginDataEntryFunction
+    // Opens the library at path (dlopen; LoadLibraryW on Windows), calls its PluginDataEntryFunction
     // once with the host's registration callback, and looks up the entry point
     // by the registered name. basicSuite, hostName and hostVersion are handed
     // to PluginDataEntryFunction as a host would (the basic suite may be null).
     explicit PluginModule(const std::string& path, SPBasicSuite* basicSuite = nullptr,
                           const std::string& hostName = "Vorlith Host", const std::string& hostVersion = "1.0");
-    ~PluginModule();  // dlclose
+    ~PluginModule();  // dlclose (FreeLibrary)
 
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
@@ -53,6 +69,9 @@ public:
     // many times it called the callback during loading.
     const PluginRegistration& registration() const { return registration_; }
     int registrationCalls() const { return registrationCalls_; }
+
+    // The property list read out of the module (Windows; empty elsewhere).
+    const std::optional<PropertyList>& propertyList() const { return propertyList_; }
 
     // The module's two entry points.
     PF_PluginDataEntryFunc dataEntryFunction() const { return dataEntry_; }
@@ -72,6 +91,7 @@ private:
     PF_CmdEntryFunc entryPoint_ = nullptr;
     PluginRegistration registration_;
     int registrationCalls_ = 0;
+    std::optional<PropertyList> propertyList_;
 };
 
 }  // namespace host

@@ -441,6 +441,47 @@ TEST_F(RenderTool, VideoRoundTripKeepsFrameCountAndSize)
     EXPECT_FALSE(fs::exists(dir / "out" / "v_0.png"));
 }
 
+// The PNG clips stored with the tests, rendered to the references that
+// vorlith-render.exe is held to as well (test_cli_windows), so both tools
+// render alike. VORLITH_UPDATE_REFERENCES=1 writes the references anew.
+// Tolerance: llvmpipe's colours and anti-aliased edges may differ by 2 or 3
+// levels between processors, up to 5 on a few pixels; a stroke out of place
+// changes far more pixels by far more. Levels are 8-bit ones.
+TEST_F(RenderTool, StoredPngClipsRenderToTheirReferencesAt8And16Bits)
+{
+    const fs::path stored = fs::path(VORLITH_SAMPLES_DIR).parent_path() / "tests" / "references" / "cli";
+    const char* update = std::getenv("VORLITH_UPDATE_REFERENCES");
+    for (const std::string depth : {"8", "16"}) {
+        SCOPED_TRACE(depth + "-bit");
+        const fs::path out = dir / ("out" + depth);
+        const RunResult r = run({(stored / ("in" + depth + "_%d.png")).string(), "-o", (out / "f_%d.png").string(),
+                                 "--depth", depth, "--threads", "2"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (int frame = 0; frame < 3; ++frame) {
+            const fs::path reference = stored / ("out" + depth + "_" + std::to_string(frame) + ".png");
+            const cv::Mat image = cv::imread((out / ("f_" + std::to_string(frame) + ".png")).string(), cv::IMREAD_UNCHANGED);
+            ASSERT_EQ(image.type(), depth == "8" ? CV_8UC4 : CV_16UC4);
+            if (update != nullptr && std::string(update) == "1") {
+                fs::copy_file(out / ("f_" + std::to_string(frame) + ".png"), reference,
+                              fs::copy_options::overwrite_existing);
+                continue;
+            }
+            const cv::Mat expected = cv::imread(reference.string(), cv::IMREAD_UNCHANGED);
+            ASSERT_EQ(expected.type(), image.type()) << reference;
+            cv::Mat a;
+            cv::Mat b;
+            image.convertTo(a, CV_32F, depth == "8" ? 1.0 : 1.0 / 257.0);
+            expected.convertTo(b, CV_32F, depth == "8" ? 1.0 : 1.0 / 257.0);
+            cv::Mat perPixel;
+            cv::reduce(cv::Mat(cv::abs(a - b)).reshape(1, int(image.total())), perPixel, 1, cv::REDUCE_MAX);
+            double largest = 0.0;
+            cv::minMaxLoc(perPixel, nullptr, &largest);
+            EXPECT_LE(double(cv::countNonZero(perPixel > 3.0)) / double(perPixel.total()), 0.01) << reference;
+            EXPECT_LE(largest, 32.0) << reference;
+        }
+    }
+}
+
 TEST_F(RenderTool, AFailedFrameNamesItsNumberAndCodeAndKeepsEarlierFrames)
 {
     // Frame 1's file has a good header but its pixels are cut off, so the

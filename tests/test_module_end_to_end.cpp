@@ -28,19 +28,6 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr int kFrames = 8;
 
-// Byte for byte over the pixels (not the padding), which must stay intact.
-bool SameImage(const HostWorld& a, const HostWorld& b)
-{
-    const std::size_t rowBytes = static_cast<std::size_t>(a.width()) * a.bytesPerPixel();
-    for (A_long y = 0; y < a.height(); ++y) {
-        const auto* ra = reinterpret_cast<const char*>(a.world()->data) + y * a.world()->rowbytes;
-        const auto* rb = reinterpret_cast<const char*>(b.world()->data) + y * b.world()->rowbytes;
-        if (std::memcmp(ra, rb, rowBytes) != 0)
-            return false;
-    }
-    return a.paddingIntact() && b.paddingIntact();
-}
-
 bool HasStrokes(const HostWorld& world)
 {
     for (A_long y = 0; y < world.height(); ++y)

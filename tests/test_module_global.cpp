@@ -190,21 +190,6 @@ protected:
 
     PF_UtilCallbacks& utils() { return *host.inData()->utils; }
 
-    // A block of size bytes holding 1, 2, 3, ...
-    PF_Handle PatternBlock(A_HandleSize size)
-    {
-        PF_Handle h = utils().host_new_handle(size);
-        for (A_HandleSize i = 0; i < size; ++i)
-            static_cast<unsigned char*>(*h)[i] = static_cast<unsigned char>(i + 1);
-        return h;
-    }
-    static bool HoldsPattern(PF_Handle h, std::size_t size)
-    {
-        for (std::size_t i = 0; i < size; ++i)
-            if (static_cast<unsigned char*>(*h)[i] != static_cast<unsigned char>(i + 1))
-                return false;
-        return true;
-    }
 
     std::unique_ptr<EffectHost> fx;
 };
@@ -222,7 +207,7 @@ TEST_F(SequenceData, SetUpMakesAZeroBlockOfOneRecord)
 
 TEST_F(SequenceData, SetUpResizesABlockOfAnotherSize)
 {
-    PF_Handle block = PatternBlock(100);
+    PF_Handle block = PatternBlock(utils(), 100);
     fx->setSequenceData(block);
     ASSERT_EQ(fx->sequenceSetup(), 0);
     EXPECT_EQ(fx->sequenceData(), block);
@@ -243,7 +228,7 @@ TEST_F(SequenceData, SetUpWithoutMemoryReportsInternalError)
 TEST_F(SequenceData, ResetupKeepsTheHostsBlockAsItIs)
 {
     // A block from a project saved by the Windows deliverable (848 bytes).
-    PF_Handle block = PatternBlock(848);
+    PF_Handle block = PatternBlock(utils(), 848);
     fx->setSequenceData(block);
     ASSERT_EQ(fx->sequenceResetup(), 0);
     EXPECT_EQ(fx->sequenceData(), block);
@@ -271,7 +256,7 @@ TEST_F(SequenceData, ResetupWithoutABlockSetsUp)
 
 TEST_F(SequenceData, FlattenHandsOverACopyAndDisposesTheOld)
 {
-    PF_Handle block = PatternBlock(kBlockSize);
+    PF_Handle block = PatternBlock(utils(), kBlockSize);
     fx->setSequenceData(block);
     ASSERT_EQ(fx->sequenceResetup(), 0);
     ASSERT_EQ(fx->sequenceFlatten(), 0);
@@ -285,7 +270,7 @@ TEST_F(SequenceData, FlattenHandsOverACopyAndDisposesTheOld)
 
 TEST_F(SequenceData, GetFlattenedLeavesTheInstanceItsBlock)
 {
-    PF_Handle block = PatternBlock(kBlockSize);
+    PF_Handle block = PatternBlock(utils(), kBlockSize);
     fx->setSequenceData(block);
     ASSERT_EQ(fx->sequenceResetup(), 0);
     PF_Handle copy = nullptr;
@@ -318,7 +303,7 @@ TEST_F(SequenceData, FlattenFailuresHandNothingOverAndLeakNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PF_Handle block = c.block ? PatternBlock(kBlockSize) : nullptr;
+        PF_Handle block = c.block ? PatternBlock(utils(), kBlockSize) : nullptr;
         fx->setSequenceData(block);
         c.misbehave(host);
         const long handles = host.liveHandles();

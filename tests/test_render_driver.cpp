@@ -33,27 +33,16 @@
 #include "render.h"
 #include "support/CallerContext.h"
 #include "support/DefaultParams.h"
+#include "support/ReferenceImages.h"
 
 using vorlith::host::EngineSession;
 using vorlith::host::FrameRequest;
 using vorlith::host::Host;
 using vorlith::host::HostWorld;
-using vorlith::host::PixelChannels;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kReferenceDir = fs::path(VORLITH_SAMPLES_DIR).parent_path() / "tests" / "references";
-
-struct Format {
-    const char* name;
-    PF_PixelFormat format;
-    double full;  // the channel value of full intensity
-};
-const Format k8Bit{"8bit", PF_PixelFormat_ARGB32, 255.0};
-const Format k16Bit{"16bit", PF_PixelFormat_ARGB64, 32768.0};
-const Format kFloat{"float", PF_PixelFormat_ARGB128, 1.0};
 
 // The coffee photograph scaled down to width x height (BGR, 8-bit).
 cv::Mat photo(int width, int height)
@@ -79,19 +68,6 @@ std::unique_ptr<HostWorld> worldOf(const cv::Mat& bgr, const Format& f)
             world->setPixel(x, y, {f.full, channel(p[2]), channel(p[1]), channel(p[0])});
         }
     return world;
-}
-
-// The world's pixels as 8-bit BGRA (full intensity 255; float clamped).
-cv::Mat bgraOf(const HostWorld& world, const Format& f)
-{
-    cv::Mat out(world.height(), world.width(), CV_8UC4);
-    const auto level = [&](double v) { return cv::saturate_cast<uchar>(std::round(v / f.full * 255.0)); };
-    for (int y = 0; y < world.height(); ++y)
-        for (int x = 0; x < world.width(); ++x) {
-            const PixelChannels p = world.pixel(x, y);
-            out.at<cv::Vec4b>(y, x) = cv::Vec4b(level(p.blue), level(p.green), level(p.red), level(p.alpha));
-        }
-    return out;
 }
 
 // A ghost frame the host delivers: its picture and where it sits in the layer.
@@ -135,104 +111,22 @@ Rendered render(EngineSession& session, const Format& f, const cv::Mat& scene, c
     return r;
 }
 
-// How far two 8-bit BGRA images are apart: per pixel the largest channel
-// difference.
-struct Difference {
-    cv::Mat perPixel;  // CV_8U
-    int max = 0;
-    double fractionAbove(int level) const
-    {
-        return static_cast<double>(cv::countNonZero(perPixel > level)) / static_cast<double>(perPixel.total());
-    }
-};
-
-Difference differenceOf(const cv::Mat& a, const cv::Mat& b)
-{
-    Difference d;
-    cv::Mat abs;
-    cv::absdiff(a, b, abs);
-    std::vector<cv::Mat> channels;
-    cv::split(abs, channels);
-    d.perPixel = channels[0].clone();
-    for (size_t c = 1; c < channels.size(); ++c)
-        d.perPixel = cv::max(d.perPixel, channels[c]);
-    double maxValue = 0.0;
-    cv::minMaxLoc(d.perPixel, nullptr, &maxValue);
-    d.max = static_cast<int>(maxValue);
-    return d;
-}
-
-// Where a test writes the pictures of a failed comparison: the folder the
-// test runs in, which under CTest is the build's tests folder.
-fs::path failureDir()
-{
-    const fs::path dir = fs::current_path() / "test_render_driver_output";
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Tolerance of a comparison with a stored reference: a pixel differs when
-// one of its channels is more than `level` apart; at most `fraction` of the
-// pixels may differ, and none by more than `hardMax`.
-struct Tolerance {
-    int level;
-    double fraction;
-    int hardMax;
-};
-
-// llvmpipe computes the strokes' colours, their anti-aliased edges and the
-// halo with the processor's own instruction set, so the same render can
-// differ by 2 or 3 levels between processors (up to 5 on a few pixels when
-// llvmpipe is kept from using SSE); where the contours run comes from
-// OpenCV's integer edge detection and does not move. A stroke out of place
-// or a wrong colour changes far more pixels by far more. Each pixel format
-// has a reference of its own: the 16-bit and float renders convert to grey
-// with other rounding than the 8-bit one, so some edges, and the strokes
-// traced from them, differ between the formats.
-constexpr Tolerance kReferenceTolerance{3, 0.01, 32};
-
-// Whether two images agree within a tolerance; the message says how far not.
-::testing::AssertionResult similar(const cv::Mat& image, const cv::Mat& expected, const Tolerance& t)
-{
-    const Difference d = differenceOf(image, expected);
-    const double fraction = d.fractionAbove(t.level);
-    if (fraction <= t.fraction && d.max <= t.hardMax)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << fraction * 100.0 << " % of the pixels differ by more than " << t.level
-                                         << " levels (at most " << t.fraction * 100.0
-                                         << " % allowed), the largest difference is " << d.max << " (at most "
-                                         << t.hardMax << ")";
-}
-
 // Compares with the stored reference `name`, or with
 // VORLITH_UPDATE_REFERENCES=1 writes the image as that reference.
 ::testing::AssertionResult matchesReference(const cv::Mat& image, const std::string& name)
 {
-    const fs::path reference = kReferenceDir / (name + ".png");
+    const fs::path reference = ReferenceDir() / (name + ".png");
     const char* update = std::getenv("VORLITH_UPDATE_REFERENCES");
     if (update != nullptr && std::string(update) == "1") {
-        fs::create_directories(kReferenceDir);
+        fs::create_directories(ReferenceDir());
         if (!cv::imwrite(reference.string(), image))
             return ::testing::AssertionFailure() << "cannot write " << reference;
         return ::testing::AssertionSuccess() << "wrote " << reference;
     }
-    const cv::Mat expected = cv::imread(reference.string(), cv::IMREAD_UNCHANGED);
-    if (expected.empty())
+    if (!fs::exists(reference))
         return ::testing::AssertionFailure()
                << "no reference " << reference << " (VORLITH_UPDATE_REFERENCES=1 writes it)";
-    if (expected.size() != image.size() || expected.type() != image.type())
-        return ::testing::AssertionFailure() << "reference " << reference << " is " << expected.cols << " x "
-                                             << expected.rows << ", the output " << image.cols << " x " << image.rows;
-    ::testing::AssertionResult result = similar(image, expected, kReferenceTolerance);
-    if (result)
-        return result;
-    const fs::path dir = failureDir();
-    cv::imwrite((dir / (name + "_output.png")).string(), image);
-    cv::Mat amplified;
-    differenceOf(image, expected).perPixel.convertTo(amplified, CV_8U, 4.0);
-    cv::imwrite((dir / (name + "_difference.png")).string(), amplified);
-    return result << " against " << reference
-                  << "; the output and the difference (largest channel difference x 4) are in " << dir;
+    return matchesStoredReference(image, name, "test_render_driver_output");
 }
 
 class RenderDriverTest : public ::testing::Test {

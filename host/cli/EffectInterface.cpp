@@ -1,16 +1,14 @@
 // The effect's banner and About script written to files.
 #include "EffectInterface.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include <OpenImageIO/imageio.h>
-
 #include "HostDrawbot.h"
 #include "HostScripts.h"
+#include "MediaFiles.h"
+#include "Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -18,21 +16,13 @@ namespace vorlith {
 namespace cli {
 namespace {
 
-std::string temporaryNameFor(const std::string& target)
-{
-    const fs::path path(target);
-    const std::string name = "." + path.stem().string() + ".vorlith-" + std::to_string(::getpid()) +
-                             path.extension().string();
-    return (path.parent_path() / name).string();
-}
-
 // Moves the written temporary into place, or removes it and reports why.
 void moveIntoPlace(const std::string& temporary, const std::string& target)
 {
     std::error_code ec;
-    fs::rename(temporary, target, ec);
+    fs::rename(pathOf(temporary), pathOf(target), ec);
     if (ec) {
-        fs::remove(temporary, ec);
+        fs::remove(pathOf(temporary), ec);
         throw std::runtime_error("cannot move the written file into place as " + target + ": " + ec.message());
     }
 }
@@ -74,21 +64,17 @@ void writeBanner(host::EffectHost& effect, const std::string& path)
         throw std::runtime_error("the effect drew no banner in this host");
     }
 
-    auto out = OIIO::ImageOutput::create(path);
-    if (!out) {
-        throw std::runtime_error("cannot write a picture named " + path + ": " + OIIO::geterror());
+    if (!writesImagesLike(path, 8)) {
+        throw std::runtime_error("cannot write a picture named " + path + ": " + formatsThisBuildHandles());
     }
-    OIIO::ImageSpec spec(width, height, 4, OIIO::TypeDesc::UINT8);
     // The canvas holds straight alpha, as PNG does: written unchanged.
-    spec.attribute("oiio:UnassociatedAlpha", 1);
     const std::string temporary = temporaryNameFor(path);
-    const bool ok = out->open(temporary, spec) && out->write_image(OIIO::TypeDesc::UINT8, canvas.rgba().data()) &&
-                    out->close();
-    if (!ok) {
-        const std::string why = out->geterror();
+    try {
+        writeImageFile(path, temporary, width, height, 8, canvas.rgba().data(), true);
+    } catch (const std::exception&) {
         std::error_code ec;
-        fs::remove(temporary, ec);
-        throw std::runtime_error("cannot write " + path + ": " + why);
+        fs::remove(pathOf(temporary), ec);
+        throw;
     }
     moveIntoPlace(temporary, path);
 }
@@ -106,12 +92,12 @@ void writeAbout(host::EffectHost& effect, const std::string& path)
     }
     const std::string temporary = temporaryNameFor(path);
     {
-        std::ofstream file(temporary, std::ios::binary);
+        std::ofstream file(pathOf(temporary), std::ios::binary);
         file << scripts.back();
         file.close();
         if (!file) {
             std::error_code ec;
-            fs::remove(temporary, ec);
+            fs::remove(pathOf(temporary), ec);
             throw std::runtime_error("cannot write " + path);
         }
     }

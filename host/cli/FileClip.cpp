@@ -1,5 +1,5 @@
-// Reading the input clip: image files through OpenImageIO, videos through
-// OpenCV's videoio, with a small cache of decoded frames.
+// Reading the input clip through this build's codecs, with a small cache of
+// decoded frames.
 #include "FileClip.h"
 
 #include <algorithm>
@@ -9,11 +9,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <OpenImageIO/imageio.h>
-#include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
-
 #include "FramePattern.h"
+#include "MediaFiles.h"
+#include "Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +21,7 @@ namespace {
 
 std::string lowerExtension(const std::string& path)
 {
-    std::string ext = fs::path(path).extension().string();
+    std::string ext = textOf(pathOf(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
 }
@@ -36,49 +34,6 @@ bool isImageFileName(const std::string& path)
     return std::any_of(std::begin(kImages), std::end(kImages), [&](const char* e) { return ext == e; });
 }
 
-// An image's header: its size, or an error naming the file.
-OIIO::ImageSpec readHeader(const std::string& path)
-{
-    auto in = OIIO::ImageInput::open(path);
-    if (!in) {
-        throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
-    }
-    OIIO::ImageSpec spec = in->spec();
-    if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0) {
-        throw std::runtime_error("image " + path + " holds no pixels");
-    }
-    return spec;
-}
-
-// One image as ARGB floats. OpenImageIO hands colour premultiplied by alpha,
-// as the hosts keep their layers.
-host::ClipFrame readImage(const std::string& path)
-{
-    auto in = OIIO::ImageInput::open(path);
-    if (!in) {
-        throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
-    }
-    const OIIO::ImageSpec& spec = in->spec();
-    const int channels = spec.nchannels;
-    std::vector<float> pixels(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(channels));
-    if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
-        throw std::runtime_error("cannot read image " + path + ": " + in->geterror());
-    }
-    // Grey, grey + alpha, RGB or RGBA (alpha where the file says it is).
-    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 2 || channels >= 4 ? channels - 1 : -1);
-    const bool colour = channels >= 3 && alpha != 1 && alpha != 2;
-    host::ClipFrame frame(spec.width, spec.height);
-    for (std::size_t i = 0, n = std::size_t(spec.width) * std::size_t(spec.height); i < n; ++i) {
-        const float* p = &pixels[i * std::size_t(channels)];
-        float* out = &frame.argb[i * 4];
-        out[0] = alpha >= 0 ? p[alpha] : 1.0f;
-        out[1] = p[0];
-        out[2] = colour ? p[1] : p[0];
-        out[3] = colour ? p[2] : p[0];
-    }
-    return frame;
-}
-
 }  // namespace
 
 bool isVideoFileName(const std::string& path)
@@ -88,101 +43,6 @@ bool isVideoFileName(const std::string& path)
     const std::string ext = lowerExtension(path);
     return std::any_of(std::begin(kVideos), std::end(kVideos), [&](const char* e) { return ext == e; });
 }
-
-// Sequential decoding of a video with seeking when a frame behind or far
-// ahead is asked for. One decoder, so calls are serialised by the caller.
-class VideoReader {
-public:
-    explicit VideoReader(const std::string& path) : path_(path)
-    {
-        if (!capture_.open(path) || !capture_.isOpened()) {
-            throw std::runtime_error("cannot open video " + path + " (OpenCV's videoio cannot decode it)");
-        }
-    }
-
-    double fps() { return capture_.get(cv::CAP_PROP_FPS); }
-
-    // The container's frame count, or a count by decoding when it has none.
-    long countFrames()
-    {
-        const double reported = capture_.get(cv::CAP_PROP_FRAME_COUNT);
-        if (std::isfinite(reported) && reported >= 1.0) {
-            return long(reported);
-        }
-        long count = 0;
-        while (capture_.grab()) {
-            ++count;
-        }
-        rewind();
-        return count;
-    }
-
-    // Frame index as ARGB floats (opaque).
-    host::ClipFrame read(long index)
-    {
-        // Decoding forward a few frames is cheaper and surer than seeking.
-        if (index < next_ || index > next_ + 32) {
-            if (index == 0) {
-                rewind();
-            } else {
-                capture_.set(cv::CAP_PROP_POS_FRAMES, double(index));
-                next_ = index;
-            }
-        }
-        while (next_ < index) {
-            if (!capture_.grab()) {
-                break;
-            }
-            ++next_;
-        }
-        cv::Mat bgr;
-        if (next_ != index || !capture_.read(bgr) || bgr.empty()) {
-            next_ = -1;  // the decoder's place is unknown now: seek next time
-            throw std::runtime_error("cannot decode frame " + std::to_string(index) + " of video " + path_);
-        }
-        ++next_;
-        return toFrame(bgr);
-    }
-
-private:
-    void rewind()
-    {
-        capture_.release();
-        capture_.open(path_);
-        next_ = 0;
-    }
-
-    static host::ClipFrame toFrame(const cv::Mat& image)
-    {
-        cv::Mat bgr;
-        if (image.channels() == 1) {
-            cv::Mat channels[] = {image, image, image};
-            cv::merge(channels, 3, bgr);
-        } else {
-            bgr = image;
-        }
-        const double scale = bgr.depth() == CV_16U ? 1.0 / 65535.0 : 1.0 / 255.0;
-        cv::Mat floats;
-        bgr.convertTo(floats, CV_32F, scale);
-        host::ClipFrame frame(floats.cols, floats.rows);
-        const int step = floats.channels();
-        for (int y = 0; y < floats.rows; ++y) {
-            const float* row = floats.ptr<float>(y);
-            for (int x = 0; x < floats.cols; ++x) {
-                float* out = frame.pixel(x, y);
-                out[0] = 1.0f;
-                out[1] = row[x * step + 2];
-                out[2] = row[x * step + 1];
-                out[3] = row[x * step + 0];
-            }
-        }
-        return frame;
-    }
-
-    std::string path_;
-    cv::VideoCapture capture_;
-    long next_ = 0;  // the frame the next read() decodes without seeking; -1 unknown
-};
 
 FileClip::~FileClip() = default;
 
@@ -216,10 +76,10 @@ std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional
             throw std::runtime_error("no input files match " + input);
         }
         clip->description_ = std::to_string(clip->files_.size()) + " images " + input;
-    } else if (fs::is_directory(input, ec)) {
-        for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
-            if (isImageFileName(it->path().string()) && it->is_regular_file(ec)) {
-                clip->files_.push_back(it->path().string());
+    } else if (fs::is_directory(pathOf(input), ec)) {
+        for (fs::directory_iterator it(pathOf(input), ec), end; !ec && it != end; it.increment(ec)) {
+            if (isImageFileName(textOf(it->path())) && it->is_regular_file(ec)) {
+                clip->files_.push_back(textOf(it->path()));
             }
         }
         if (clip->files_.empty()) {
@@ -227,13 +87,13 @@ std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional
         }
         std::sort(clip->files_.begin(), clip->files_.end(), naturalLess);
         clip->description_ = std::to_string(clip->files_.size()) + " images in " + input;
-    } else if (!fs::exists(input, ec)) {
+    } else if (!fs::exists(pathOf(input), ec)) {
         throw std::runtime_error("input not found: " + input);
-    } else if (!fs::is_regular_file(input, ec)) {
+    } else if (!fs::is_regular_file(pathOf(input), ec)) {
         throw std::runtime_error("input is not a file or a folder: " + input);
     } else if (isVideoFileName(input)) {
         clip->files_.push_back(input);
-        clip->video_ = std::make_unique<VideoReader>(input);
+        clip->video_ = openVideoDecoder(input);
         clip->frameRate_ = clip->video_->fps();
         clip->description_ = "video " + input;
     } else {
@@ -254,7 +114,7 @@ std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional
     } else {
         // Every header, so that a bad file stops the run before it starts.
         for (const std::string& file : clip->files_) {
-            const OIIO::ImageSpec spec = readHeader(file);
+            const ImageSize spec = readImageSize(file);
             if (file == clip->files_.front()) {
                 clip->width_ = spec.width;
                 clip->height_ = spec.height;
@@ -325,7 +185,7 @@ std::shared_ptr<const host::ClipFrame> FileClip::decode(A_long index) const
         return std::make_shared<const host::ClipFrame>(video_->read(index));
     }
     const std::string& file = files_[std::size_t(index)];
-    host::ClipFrame image = readImage(file);
+    host::ClipFrame image = readImageFrame(file);
     if (image.width != width_ || image.height != height_) {
         throw std::runtime_error("image " + file + " changed size while rendering");
     }

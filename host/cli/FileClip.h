@@ -1,6 +1,5 @@
-// The input layer's frames read from files: a video (OpenCV's videoio), a
-// folder or a numbered pattern of images, or one still image held for a
-// number of frames (OpenImageIO). Opening checks every file's header, so a
+// The input layer's frames read from files: a video, a folder or a numbered
+// pattern of images, or one still image held for a number of frames. Opening checks every file's header, so a
 // missing, unreadable or differently sized file is reported before a frame
 // is rendered.
 #pragma once
@@ -19,7 +18,7 @@
 namespace vorlith {
 namespace cli {
 
-class VideoReader;
+class VideoDecoder;
 
 class FileClip : public host::Clip {
 public:
@@ -56,7 +55,7 @@ private:
     void remember(A_long key, std::shared_ptr<const host::ClipFrame> frame) const;
 
     std::vector<std::string> files_;
-    std::unique_ptr<VideoReader> video_;
+    std::unique_ptr<VideoDecoder> video_;
     mutable std::mutex videoMutex_;  // one decoder: its reads are serialised
     bool still_ = false;
     A_long frameCount_ = 0;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "Paths.h"
+
 namespace fs = std::filesystem;
 
 namespace vorlith {
@@ -20,11 +22,11 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 std::optional<FramePattern> FramePattern::parse(const std::string& text)
 {
-    const fs::path path(text);
-    const std::string name = path.filename().string();
+    const fs::path path = pathOf(text);
+    const std::string name = textOf(path.filename());
     FramePattern pattern;
     pattern.text_ = text;
-    pattern.folder_ = path.parent_path().string();
+    pattern.folder_ = textOf(path.parent_path());
     bool found = false;
     std::string* part = &pattern.prefix_;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -70,16 +72,16 @@ std::string FramePattern::fileName(long frame) const
         number.insert(0, std::size_t(width_) - number.size(), zeroPad_ ? '0' : ' ');
     }
     const std::string name = prefix_ + number + suffix_;
-    return folder_.empty() ? name : (fs::path(folder_) / name).string();
+    return folder_.empty() ? name : textOf(pathOf(folder_) / pathOf(name));
 }
 
 std::vector<FramePattern::Match> FramePattern::existingFiles() const
 {
     std::vector<Match> matches;
     std::error_code ec;
-    const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+    const fs::path folder = folder_.empty() ? fs::path(".") : pathOf(folder_);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = textOf(it->path().filename());
         if (name.size() <= prefix_.size() + suffix_.size() || name.compare(0, prefix_.size(), prefix_) != 0 ||
             name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0) {
             continue;
@@ -93,7 +95,7 @@ std::vector<FramePattern::Match> FramePattern::existingFiles() const
         if (!it->is_regular_file(ec)) {
             continue;
         }
-        const std::string path = folder_.empty() ? name : (fs::path(folder_) / name).string();
+        const std::string path = folder_.empty() ? name : textOf(pathOf(folder_) / pathOf(name));
         matches.push_back({std::stol(digits), path});
     }
     std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {

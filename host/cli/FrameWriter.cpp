@@ -1,7 +1,5 @@
-// Writing frames: image files through OpenImageIO, videos through OpenCV.
+// Writing frames through this build's codecs.
 #include "FrameWriter.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,11 +10,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <OpenImageIO/imageio.h>
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "FramePattern.h"
+#include "MediaFiles.h"
+#include "Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +44,7 @@ constexpr OutputFormat kFormats[] = {
 
 const OutputFormat* formatOf(const std::string& path)
 {
-    std::string ext = fs::path(path).extension().string();
+    std::string ext = textOf(pathOf(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (const OutputFormat& format : kFormats) {
         if (ext == format.extension) {
@@ -56,21 +54,12 @@ const OutputFormat* formatOf(const std::string& path)
     return nullptr;
 }
 
-// A name in the target's folder that no one else uses, hidden from listings.
-std::string temporaryNameFor(const std::string& target)
-{
-    const fs::path path(target);
-    const std::string name = "." + path.stem().string() + ".vorlith-" + std::to_string(::getpid()) +
-                             path.extension().string();
-    return (path.parent_path() / name).string();
-}
-
 void renameIntoPlace(const std::string& from, const std::string& to)
 {
     std::error_code ec;
-    fs::rename(from, to, ec);
+    fs::rename(pathOf(from), pathOf(to), ec);
     if (ec) {
-        fs::remove(from, ec);
+        fs::remove(pathOf(from), ec);
         throw std::runtime_error("cannot move the written frame into place as " + to + ": " + ec.message());
     }
 }
@@ -83,34 +72,20 @@ const std::uint8_t* rowOf(const host::HostWorld& frame, int y)
 
 class ImageSequenceWriter : public FrameWriter {
 public:
-    ImageSequenceWriter(const OutputPlan& plan, int width, int height) : plan_(plan)
-    {
-        spec_ = OIIO::ImageSpec(width, height, 4,
-                                plan.depth == 8    ? OIIO::TypeDesc::UINT8
-                                : plan.depth == 16 ? OIIO::TypeDesc::UINT16
-                                                   : OIIO::TypeDesc::FLOAT);
-        spec_.attribute("Software", "vorlith-render");
-    }
+    explicit ImageSequenceWriter(const OutputPlan& plan) : plan_(plan) {}
 
     void write(const host::HostWorld& frame) override
     {
         const std::string& target = plan_.targets.at(std::size_t(written_));
         const std::string temporary = temporaryNameFor(target);
         std::vector<unsigned char> rgba = toRgba(frame);
-        // The format follows the final name; the bytes go to the temporary one.
-        auto out = OIIO::ImageOutput::create(target);
-        if (!out) {
-            throw std::runtime_error("cannot write " + target + ": " + OIIO::geterror());
-        }
-        const bool ok = out->open(temporary, spec_) && out->write_image(spec_.format, rgba.data()) && out->close();
-        if (!ok) {
-            const std::string why = out->geterror();
-            out.reset();
+        try {
+            writeImageFile(target, temporary, frame.width(), frame.height(), plan_.depth, rgba.data(), false);
+        } catch (const std::exception&) {
             std::error_code ec;
-            fs::remove(temporary, ec);
-            throw std::runtime_error("cannot write " + target + ": " + why);
+            fs::remove(pathOf(temporary), ec);
+            throw;
         }
-        out.reset();
         renameIntoPlace(temporary, target);
         ++written_;
     }
@@ -125,7 +100,7 @@ private:
     {
         const int width = frame.width();
         const int height = frame.height();
-        const std::size_t channelBytes = spec_.format.size();
+        const std::size_t channelBytes = std::size_t(plan_.depth / 8);
         std::vector<unsigned char> rgba(std::size_t(width) * std::size_t(height) * 4 * channelBytes);
         for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = rowOf(frame, y);
@@ -152,7 +127,6 @@ private:
     }
 
     OutputPlan plan_;
-    OIIO::ImageSpec spec_;
     long written_ = 0;
 };
 
@@ -161,21 +135,19 @@ private:
 class VideoWriter : public FrameWriter {
 public:
     VideoWriter(const OutputPlan& plan, int width, int height, double fps)
-        : target_(plan.targets.front()), temporary_(temporaryNameFor(target_)), size_(width, height)
+        : target_(plan.targets.front()),
+          temporary_(temporaryNameFor(target_)),
+          size_(width, height),
+          encoder_(openVideoEncoder(target_, temporary_, formatOf(target_)->fourcc, fps, width, height))
     {
-        const char* fourcc = formatOf(target_)->fourcc;
-        if (!writer_.open(temporary_, cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]), fps,
-                          size_, true)) {
-            throw std::runtime_error("cannot write video " + target_ + " (OpenCV's videoio cannot encode it)");
-        }
     }
 
     ~VideoWriter() override
     {
         if (!finished_) {
-            writer_.release();
+            encoder_->close();
             std::error_code ec;
-            fs::remove(temporary_, ec);
+            fs::remove(pathOf(temporary_), ec);
         }
     }
 
@@ -191,7 +163,7 @@ public:
                 out[x * 3 + 2] = row[x * 4 + 1];
             }
         }
-        writer_.write(bgr);
+        encoder_->write(bgr);
         ++written_;
     }
 
@@ -201,10 +173,10 @@ public:
             return;
         }
         finished_ = true;
-        writer_.release();
+        encoder_->close();
         if (written_ == 0) {
             std::error_code ec;
-            fs::remove(temporary_, ec);
+            fs::remove(pathOf(temporary_), ec);
             return;
         }
         renameIntoPlace(temporary_, target_);
@@ -216,7 +188,7 @@ private:
     std::string target_;
     std::string temporary_;
     cv::Size size_;
-    cv::VideoWriter writer_;
+    std::unique_ptr<VideoEncoder> encoder_;
     long written_ = 0;
     bool finished_ = false;
 };
@@ -237,11 +209,22 @@ OutputPlan planOutput(const std::string& output, int depth, long first, long las
                                  ": unknown file type (use .png, .tif or .exr images, or a .mp4, .mov, .mkv or "
                                  ".avi video)");
     }
+    // What the format is, then whether this build writes it, then the depth.
+    const std::string& buildNote = formatsThisBuildHandles();
+    if (format->video ? !handlesVideos() : !writesImagesLike(output, 8)) {
+        throw std::runtime_error("output " + output + ": " + buildNote);
+    }
     if ((depth == 16 && !format->holds16) || (depth == 32 && !format->holds32)) {
         const std::string holds = format->video ? "8 bits a channel" : format->holds16 ? "8 or 16 bits a channel" : "";
-        throw std::runtime_error("output " + output + " holds " + holds + ", not " + std::to_string(depth) +
-                                 (format->video ? ": render into images (.png, .tif, .exr) for more"
-                                                : ": use .exr or .tif for 32-bit float"));
+        const std::string instead = !buildNote.empty()  ? buildNote
+                                    : format->video     ? "render into images (.png, .tif, .exr) for more"
+                                                        : "use .exr or .tif for 32-bit float";
+        throw std::runtime_error("output " + output + " holds " + holds + ", not " + std::to_string(depth) + ": " +
+                                 instead);
+    }
+    if (!format->video && !writesImagesLike(output, depth)) {
+        throw std::runtime_error("output " + output + " at " + std::to_string(depth) + " bits a channel: " +
+                                 buildNote);
     }
     OutputPlan plan;
     plan.output = output;
@@ -265,29 +248,29 @@ OutputPlan planOutput(const std::string& output, int depth, long first, long las
     } else if (first == last) {
         plan.targets.push_back(output);
     } else {
-        const fs::path path(output);
+        const fs::path path = pathOf(output);
         throw std::runtime_error("output " + output + " names one image, but " + std::to_string(last - first + 1) +
                                  " frames are to be written: give a numbered pattern such as " +
-                                 (path.parent_path() / (path.stem().string() + "_%04d" + path.extension().string()))
-                                     .string());
+                                 textOf(path.parent_path() /
+                                        pathOf(textOf(path.stem()) + "_%04d" + textOf(path.extension()))));
     }
     return plan;
 }
 
 std::unique_ptr<FrameWriter> makeFrameWriter(const OutputPlan& plan, int width, int height, double fps)
 {
-    const fs::path folder = fs::path(plan.targets.front()).parent_path();
+    const fs::path folder = pathOf(plan.targets.front()).parent_path();
     if (!folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (!fs::is_directory(folder, ec)) {
-            throw std::runtime_error("cannot create the output folder " + folder.string());
+            throw std::runtime_error("cannot create the output folder " + textOf(folder));
         }
     }
     if (plan.video) {
         return std::make_unique<VideoWriter>(plan, width, height, fps);
     }
-    return std::make_unique<ImageSequenceWriter>(plan, width, height);
+    return std::make_unique<ImageSequenceWriter>(plan);
 }
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 // Where rendered frames go: a numbered image sequence (8- or 16-bit PNG,
-// TIFF, float EXR, through OpenImageIO) or a video file (8-bit, OpenCV's
-// videoio). Nothing is lost on the way: every image is written under a
+// TIFF, float EXR) or a video file (8-bit), as far as this build's codecs
+// write them (MediaFiles.h). Nothing is lost on the way: every image is written under a
 // temporary name in the output folder and renamed into place, a video is
 // renamed into place when it is closed, and the names are checked against
 // existing files before the first frame is rendered.
@@ -16,7 +16,8 @@ namespace vorlith {
 namespace cli {
 
 // What an output name asks for. Throws std::runtime_error naming the output
-// when its format is unknown or cannot hold the depth.
+// when its format is unknown, not written by this build, or cannot hold the
+// depth.
 struct OutputPlan {
     std::string output;
     bool video = false;
@@ -29,7 +30,8 @@ struct OutputPlan {
 int defaultDepthFor(const std::string& output);
 
 // Checks the output name and depth and lists the files frames first..last
-// become. Throws std::runtime_error with a message naming the output.
+// become. Throws std::runtime_error with a message naming the output (and,
+// for a format this build does not write, what it does write).
 OutputPlan planOutput(const std::string& output, int depth, long first, long last);
 
 class FrameWriter {

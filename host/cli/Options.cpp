@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "MediaFiles.h"
+
 namespace vorlith {
 namespace cli {
 namespace {
@@ -186,7 +188,7 @@ Options parseOptions(int argc, const char* const* argv)
 
 std::string usageText()
 {
-    return R"(vorlith-render: renders a clip through the Vorlith effect into image files or a video.
+    std::string text = R"(vorlith-render: renders a clip through the Vorlith effect into image files or a video.
 
 Usage:
   vorlith-render [options] INPUT -o OUTPUT
@@ -226,11 +228,17 @@ Options:
   --fps F               frame rate of images and stills (default 24); videos
                         use their own
   --plugin PATH         the plug-in module (default: $VORLITH_PLUGIN, else
-                        ../effect/Vorlith.so beside this program)
+                        ../effect/MODULE beside this program)
   --overwrite           replace existing output files, the --banner and
                         --about files included (default: refuse)
   -h, --help            this text
 )";
+    text.replace(text.find("MODULE"), 6, kModuleFileName);
+    const std::string& formats = formatsThisBuildHandles();
+    if (!formats.empty()) {
+        text += "\nNote: " + formats + ".\n";
+    }
+    return text;
 }
 
 }  // namespace cli

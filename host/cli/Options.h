@@ -19,6 +19,13 @@ public:
 
 enum class HostChoice { AfterEffects, PremierePro };
 
+// The plug-in module's file name, looked for in ../effect/ beside the tool.
+#ifdef _WIN32
+constexpr const char* kModuleFileName = "Vorlith.aex";
+#else
+constexpr const char* kModuleFileName = "Vorlith.so";
+#endif
+
 struct Options {
     bool help = false;
     bool listParams = false;  // --params
@@ -28,7 +35,7 @@ struct Options {
 
     std::string input;
     std::string output;
-    std::string plugin;       // --plugin; empty: VORLITH_PLUGIN, then beside the executable
+    std::string plugin;       // --plugin; empty: VORLITH_PLUGIN, then kModuleFileName beside the executable
 
     HostChoice host = HostChoice::AfterEffects;
     int depth = 0;            // 8, 16 or 32; 0 until chosen (the output format decides)

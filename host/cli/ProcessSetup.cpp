@@ -1,8 +1,14 @@
-// Huge-page tunable re-execution and the Mesa shader cache folder.
+// Huge-page tunable re-execution, the Mesa shader cache folder, and the
+// command line and console as UTF-8.
 #include "ProcessSetup.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +32,8 @@ std::string envOr(const char* name, const std::string& fallback = {})
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : fallback;
 }
+
+#ifndef _WIN32
 
 // True when `dir` exists (or can be made) and a file can be created in it.
 bool canWriteInto(const fs::path& dir)
@@ -50,6 +60,21 @@ bool ownedByUs(const fs::path& dir)
     struct stat info {};
     return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
 }
+#endif
+
+#ifdef _WIN32
+std::string utf8Of(const wchar_t* text)
+{
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) {
+        return {};
+    }
+    std::string utf8(std::size_t(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], bytes, nullptr, nullptr);
+    utf8.resize(std::size_t(bytes) - 1);
+    return utf8;
+}
+#endif
 
 }  // namespace
 
@@ -70,6 +95,11 @@ std::string tunablesWithHugePages(const std::string& current)
     return current.empty() ? std::string(kHugePages) : current + ":" + kHugePages;
 }
 
+#ifdef _WIN32
+// The tunable is glibc's: Windows' allocator has no such setting, and its
+// large pages need a privilege users do not hold. Nothing to do.
+void reexecWithHugePages(char**) {}
+#else
 void reexecWithHugePages(char** argv)
 {
     const std::string tunables = tunablesWithHugePages(envOr("GLIBC_TUNABLES"));
@@ -84,6 +114,7 @@ void reexecWithHugePages(char** argv)
     ::execv("/proc/self/exe", argv);
     // Still here: run on without huge pages rather than not at all.
 }
+#endif
 
 std::string defaultShaderCacheDir()
 {
@@ -102,6 +133,15 @@ std::string defaultShaderCacheDir()
     return {};
 }
 
+#ifdef _WIN32
+// The OpenGL driver is the system's (under Wine, Mesa in the Linux process
+// that Wine runs, with its own environment and cache): the Windows program
+// has no Mesa folder to see to.
+std::string ensureWritableShaderCache()
+{
+    return {};
+}
+#else
 std::string ensureWritableShaderCache()
 {
     const std::string current = defaultShaderCacheDir();
@@ -121,6 +161,68 @@ std::string ensureWritableShaderCache()
     ::setenv("MESA_SHADER_CACHE_DIR", own.c_str(), 1);
     return "note: Mesa's shader cache " + (current.empty() ? std::string("has no folder") : current + " is not writable") +
            "; using " + own.string();
+}
+#endif
+
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        std::vector<std::string> args;
+        for (int i = 0; i < count; ++i) {
+            args.push_back(utf8Of(wide[i]));
+        }
+        ::LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string environmentText(const char* name)
+{
+#ifdef _WIN32
+    const std::wstring wideName(name, name + std::strlen(name));
+    const wchar_t* value = ::_wgetenv(wideName.c_str());
+    return value != nullptr ? utf8Of(value) : std::string();
+#else
+    return envOr(name);
+#endif
+}
+
+std::string executablePath()
+{
+#ifdef _WIN32
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, &path[0], DWORD(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return utf8Of(path.c_str());
+        }
+        path.resize(path.size() * 2);
+    }
+#else
+    std::error_code ec;
+    return textOf(fs::read_symlink("/proc/self/exe", ec));
+#endif
+}
+
+void prepareConsole()
+{
+#ifdef _WIN32
+    ::SetConsoleOutputCP(CP_UTF8);
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (err != INVALID_HANDLE_VALUE && ::GetConsoleMode(err, &mode)) {
+        ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+#endif
 }
 
 }  // namespace cli

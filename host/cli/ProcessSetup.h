@@ -1,9 +1,11 @@
 // Process settings the render tool makes before anything touches OpenGL:
 // transparent-huge-page backing for large allocations and a writable Mesa
-// shader cache. The plug-in never changes process settings; the host does.
+// shader cache (both Linux matters), and the command line and console as
+// UTF-8. The plug-in never changes process settings; the host does.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vorlith {
 namespace cli {
@@ -29,6 +31,21 @@ std::string defaultShaderCacheDir();
 // our own under the temporary folder and returns a one-line note saying so;
 // otherwise returns an empty string.
 std::string ensureWritableShaderCache();
+
+// The program's arguments as UTF-8, argv[0] first. On Windows they are taken
+// from the wide command line, since main's argv is in the ANSI code page.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// An environment variable as UTF-8 (on Windows from the wide environment),
+// or empty when it is not set.
+std::string environmentText(const char* name);
+
+// This program's file (UTF-8), or empty when it cannot be found.
+std::string executablePath();
+
+// On Windows, lets the console show UTF-8 text and the progress line's
+// erase sequence; nothing elsewhere.
+void prepareConsole();
 
 }  // namespace cli
 }  // namespace vorlith

@@ -2,7 +2,11 @@
 // and driven as After Effects or Premiere Pro would, into image files or a
 // video. A thin program over the host library: options, checks that refuse
 // bad input before anything is written, then multi-frame rendering.
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -24,6 +29,7 @@
 #include "HostInstance.h"
 #include "Options.h"
 #include "ParamSettings.h"
+#include "Paths.h"
 #include "PluginModule.h"
 #include "ProcessSetup.h"
 #include "RenderJob.h"
@@ -76,12 +82,11 @@ std::string pluginPath(const cli::Options& options)
     if (!options.plugin.empty()) {
         return options.plugin;
     }
-    if (const char* env = std::getenv("VORLITH_PLUGIN"); env != nullptr && *env != '\0') {
+    if (const std::string env = cli::environmentText("VORLITH_PLUGIN"); !env.empty()) {
         return env;
     }
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path() / ".." / "effect" / "Vorlith.so").lexically_normal().string();
+    const fs::path self = cli::pathOf(cli::executablePath());
+    return cli::textOf((self.parent_path() / ".." / "effect" / cli::kModuleFileName).lexically_normal());
 }
 
 // A frame rate as the host's time scale and frame duration: whole rates in
@@ -121,7 +126,7 @@ struct LoadedEffect {
     LoadedEffect(const std::string& path, const host::EffectHostOptions& options)
     {
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) {
+        if (!fs::is_regular_file(cli::pathOf(path), ec)) {
             throw BadInput("plug-in module not found: " + path +
                            " (build it, or give its place with --plugin PATH or VORLITH_PLUGIN)");
         }
@@ -160,14 +165,15 @@ void applySettings(host::EffectHost& effect, const cli::Options& options)
 void checkFileTarget(const std::string& path, const char* option, bool overwrite)
 {
     std::error_code ec;
-    const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
+    const fs::path file = cli::pathOf(path);
+    const fs::path folder = fs::absolute(file, ec).parent_path();
     if (!fs::is_directory(folder, ec)) {
-        throw BadInput(std::string(option) + " " + path + ": the folder " + folder.string() + " does not exist");
+        throw BadInput(std::string(option) + " " + path + ": the folder " + cli::textOf(folder) + " does not exist");
     }
-    if (fs::is_directory(path, ec)) {
+    if (fs::is_directory(file, ec)) {
         throw BadInput(std::string(option) + " " + path + " is a folder; give a file name");
     }
-    if (!overwrite && (fs::exists(path, ec) || fs::is_symlink(path, ec))) {
+    if (!overwrite && (fs::exists(file, ec) || fs::is_symlink(file, ec))) {
         throw BadInput("output exists: " + path + " (give --overwrite to replace)");
     }
 }
@@ -197,32 +203,49 @@ int describeEffect(const cli::Options& options)
     return 0;
 }
 
+// Whether files can be made in an existing folder. Windows keeps the right
+// in access control lists that access() does not see (for a folder it
+// reports only the read-only attribute, which does not stop writing), so
+// there a file is made and removed.
+bool canWriteInto(const fs::path& folder)
+{
+#ifdef _WIN32
+    const fs::path probe = cli::pathOf(cli::temporaryNameFor(cli::textOf(folder / "write-check")));
+    std::error_code ec;
+    const bool made = std::ofstream(probe, std::ios::binary).good();
+    fs::remove(probe, ec);
+    return made;
+#else
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
 // Every target name is free (or --overwrite), and none is an input file.
 void checkTargets(const cli::OutputPlan& plan, const cli::FileClip& clip, bool overwrite)
 {
     std::error_code ec;
     for (const std::string& input : clip.files()) {
         for (const std::string& target : plan.targets) {
-            if (fs::exists(target, ec) && fs::equivalent(input, target, ec)) {
+            if (fs::exists(cli::pathOf(target), ec) && fs::equivalent(cli::pathOf(input), cli::pathOf(target), ec)) {
                 throw BadInput("output " + target + " is an input file: the clip would be overwritten while it is read");
             }
         }
     }
     // The output folder (or the nearest folder above it that exists, where
     // the missing ones will be made) must be writable.
-    fs::path folder = fs::absolute(fs::path(plan.targets.front()), ec).parent_path();
+    fs::path folder = fs::absolute(cli::pathOf(plan.targets.front()), ec).parent_path();
     while (!folder.empty() && !fs::exists(folder, ec) && folder != folder.parent_path()) {
         folder = folder.parent_path();
     }
-    if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        throw BadInput("cannot write into " + folder.string() + " for output " + plan.output);
+    if (!fs::is_directory(folder, ec) || !canWriteInto(folder)) {
+        throw BadInput("cannot write into " + cli::textOf(folder) + " for output " + plan.output);
     }
     if (overwrite) {
         return;
     }
     std::vector<std::string> existing;
     for (const std::string& target : plan.targets) {
-        if (fs::exists(target, ec) || fs::is_symlink(target, ec)) {
+        if (fs::exists(cli::pathOf(target), ec) || fs::is_symlink(cli::pathOf(target), ec)) {
             existing.push_back(target);
         }
     }
@@ -316,10 +339,16 @@ int render(const cli::Options& options)
 int main(int argc, char** argv)
 {
     cli::reexecWithHugePages(argv);
+    cli::prepareConsole();
 
+    const std::vector<std::string> args = cli::commandLineArguments(argc, argv);
+    std::vector<const char*> argPointers;
+    for (const std::string& arg : args) {
+        argPointers.push_back(arg.c_str());
+    }
     cli::Options options;
     try {
-        options = cli::parseOptions(argc, argv);
+        options = cli::parseOptions(int(argPointers.size()), argPointers.data());
     } catch (const cli::UsageError& e) {
         std::fprintf(stderr, "vorlith-render: %s\n", e.what());
         return kExitBadInput;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,36 @@ inline bool AllZero(const void* block, std::size_t size)
     const auto* bytes = static_cast<const unsigned char*>(block);
     for (std::size_t i = 0; i < size; ++i)
         if (bytes[i] != 0)
+            return false;
+    return true;
+}
+
+// Byte for byte over the pixels (not the padding), which must stay intact.
+inline bool SameImage(const vorlith::host::HostWorld& a, const vorlith::host::HostWorld& b)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(a.width()) * a.bytesPerPixel();
+    for (A_long y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const char*>(a.world()->data) + y * a.world()->rowbytes;
+        const auto* rb = reinterpret_cast<const char*>(b.world()->data) + y * b.world()->rowbytes;
+        if (std::memcmp(ra, rb, rowBytes) != 0)
+            return false;
+    }
+    return a.paddingIntact() && b.paddingIntact();
+}
+
+// A host block of size bytes holding 1, 2, 3, ...: a per-instance block the
+// effect must keep as it is.
+inline PF_Handle PatternBlock(PF_UtilCallbacks& utils, A_HandleSize size)
+{
+    PF_Handle h = utils.host_new_handle(size);
+    for (A_HandleSize i = 0; i < size; ++i)
+        static_cast<unsigned char*>(*h)[i] = static_cast<unsigned char>(i + 1);
+    return h;
+}
+inline bool HoldsPattern(PF_Handle h, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char*>(*h)[i] != static_cast<unsigned char>(i + 1))
             return false;
     return true;
 }

@@ -1,0 +1,214 @@
+// The Linux build's codecs: images through OpenImageIO (8- and 16-bit PNG
+// and TIFF, float EXR, and whatever else it reads), videos through OpenCV's
+// videoio.
+#include "MediaFiles.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include <OpenImageIO/imageio.h>
+#include <opencv2/videoio.hpp>
+
+namespace vorlith {
+namespace cli {
+
+const std::string& formatsThisBuildHandles()
+{
+    static const std::string everything;
+    return everything;
+}
+
+bool writesImagesLike(const std::string&, int) { return true; }
+bool handlesVideos() { return true; }
+
+ImageSize readImageSize(const std::string& path)
+{
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) {
+        throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
+    }
+    const OIIO::ImageSpec& spec = in->spec();
+    if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0) {
+        throw std::runtime_error("image " + path + " holds no pixels");
+    }
+    return {spec.width, spec.height};
+}
+
+// OpenImageIO hands colour premultiplied by alpha.
+host::ClipFrame readImageFrame(const std::string& path)
+{
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) {
+        throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
+    }
+    const OIIO::ImageSpec& spec = in->spec();
+    const int channels = spec.nchannels;
+    std::vector<float> pixels(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(channels));
+    if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
+        throw std::runtime_error("cannot read image " + path + ": " + in->geterror());
+    }
+    // Grey, grey + alpha, RGB or RGBA (alpha where the file says it is).
+    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 2 || channels >= 4 ? channels - 1 : -1);
+    const bool colour = channels >= 3 && alpha != 1 && alpha != 2;
+    host::ClipFrame frame(spec.width, spec.height);
+    for (std::size_t i = 0, n = std::size_t(spec.width) * std::size_t(spec.height); i < n; ++i) {
+        const float* p = &pixels[i * std::size_t(channels)];
+        float* out = &frame.argb[i * 4];
+        out[0] = alpha >= 0 ? p[alpha] : 1.0f;
+        out[1] = p[0];
+        out[2] = colour ? p[1] : p[0];
+        out[3] = colour ? p[2] : p[0];
+    }
+    return frame;
+}
+
+void writeImageFile(const std::string& target, const std::string& file, int width, int height, int depth,
+                    const void* rgba, bool straightAlpha)
+{
+    OIIO::ImageSpec spec(width, height, 4,
+                         depth == 8    ? OIIO::TypeDesc::UINT8
+                         : depth == 16 ? OIIO::TypeDesc::UINT16
+                                       : OIIO::TypeDesc::FLOAT);
+    spec.attribute("Software", "vorlith-render");
+    if (straightAlpha) {
+        spec.attribute("oiio:UnassociatedAlpha", 1);
+    }
+    // The format follows the final name; the bytes go to the temporary one.
+    auto out = OIIO::ImageOutput::create(target);
+    if (!out) {
+        throw std::runtime_error("cannot write " + target + ": " + OIIO::geterror());
+    }
+    const bool ok = out->open(file, spec) && out->write_image(spec.format, rgba) && out->close();
+    if (!ok) {
+        throw std::runtime_error("cannot write " + target + ": " + out->geterror());
+    }
+}
+
+namespace {
+
+// Decoding forward with seeking when a frame behind or far ahead is asked for.
+class VideoCaptureDecoder : public VideoDecoder {
+public:
+    explicit VideoCaptureDecoder(const std::string& path) : path_(path)
+    {
+        if (!capture_.open(path) || !capture_.isOpened()) {
+            throw std::runtime_error("cannot open video " + path + " (OpenCV's videoio cannot decode it)");
+        }
+    }
+
+    double fps() override { return capture_.get(cv::CAP_PROP_FPS); }
+
+    long countFrames() override
+    {
+        const double reported = capture_.get(cv::CAP_PROP_FRAME_COUNT);
+        if (std::isfinite(reported) && reported >= 1.0) {
+            return long(reported);
+        }
+        long count = 0;
+        while (capture_.grab()) {
+            ++count;
+        }
+        rewind();
+        return count;
+    }
+
+    host::ClipFrame read(long index) override
+    {
+        // Decoding forward a few frames is cheaper and surer than seeking.
+        if (index < next_ || index > next_ + 32) {
+            if (index == 0) {
+                rewind();
+            } else {
+                capture_.set(cv::CAP_PROP_POS_FRAMES, double(index));
+                next_ = index;
+            }
+        }
+        while (next_ < index) {
+            if (!capture_.grab()) {
+                break;
+            }
+            ++next_;
+        }
+        cv::Mat bgr;
+        if (next_ != index || !capture_.read(bgr) || bgr.empty()) {
+            next_ = -1;  // the decoder's place is unknown now: seek next time
+            throw std::runtime_error("cannot decode frame " + std::to_string(index) + " of video " + path_);
+        }
+        ++next_;
+        return toFrame(bgr);
+    }
+
+private:
+    void rewind()
+    {
+        capture_.release();
+        capture_.open(path_);
+        next_ = 0;
+    }
+
+    static host::ClipFrame toFrame(const cv::Mat& image)
+    {
+        cv::Mat bgr;
+        if (image.channels() == 1) {
+            cv::Mat channels[] = {image, image, image};
+            cv::merge(channels, 3, bgr);
+        } else {
+            bgr = image;
+        }
+        const double scale = bgr.depth() == CV_16U ? 1.0 / 65535.0 : 1.0 / 255.0;
+        cv::Mat floats;
+        bgr.convertTo(floats, CV_32F, scale);
+        host::ClipFrame frame(floats.cols, floats.rows);
+        const int step = floats.channels();
+        for (int y = 0; y < floats.rows; ++y) {
+            const float* row = floats.ptr<float>(y);
+            for (int x = 0; x < floats.cols; ++x) {
+                float* out = frame.pixel(x, y);
+                out[0] = 1.0f;
+                out[1] = row[x * step + 2];
+                out[2] = row[x * step + 1];
+                out[3] = row[x * step + 0];
+            }
+        }
+        return frame;
+    }
+
+    std::string path_;
+    cv::VideoCapture capture_;
+    long next_ = 0;  // the frame the next read() decodes without seeking; -1 unknown
+};
+
+class VideoWriterEncoder : public VideoEncoder {
+public:
+    VideoWriterEncoder(const std::string& target, const std::string& file, const char* fourcc, double fps, int width,
+                       int height)
+    {
+        if (!writer_.open(file, cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]), fps,
+                          cv::Size(width, height), true)) {
+            throw std::runtime_error("cannot write video " + target + " (OpenCV's videoio cannot encode it)");
+        }
+    }
+
+    void write(const cv::Mat& bgr) override { writer_.write(bgr); }
+    void close() override { writer_.release(); }
+
+private:
+    cv::VideoWriter writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoDecoder> openVideoDecoder(const std::string& path)
+{
+    return std::make_unique<VideoCaptureDecoder>(path);
+}
+
+std::unique_ptr<VideoEncoder> openVideoEncoder(const std::string& target, const std::string& file, const char* fourcc,
+                                               double fps, int width, int height)
+{
+    return std::make_unique<VideoWriterEncoder>(target, file, fourcc, fps, width, height);
+}
+
+}  // namespace cli
+}  // namespace vorlith

@@ -1,0 +1,269 @@
+// vorlith-render.exe run as a user runs it on Windows: the real program
+// loading the Vorlith.aex beside its build, on PNG clips stored with the
+// tests, in folders whose names are not ASCII. Checks the frames against the
+// references the Linux tool is held to, what the user is told, and that
+// nothing is overwritten or written for a format this build cannot write.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kReferences = fs::u8path(VORLITH_CLI_REFERENCES_DIR);
+
+struct RunResult {
+    DWORD status = 0xffffffffu;
+    bool hung = false;  // still running after kRunLimitMs, and stopped
+    std::string out;
+    std::string err;
+};
+
+// A run takes a few seconds; one that has not ended in two minutes hangs.
+constexpr DWORD kRunLimitMs = 120000;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One argument quoted for CommandLineToArgvW: backslashes double only before
+// a quote.
+std::wstring quoted(const std::wstring& arg)
+{
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(2 * backslashes, L'\\');
+    return q + L"\"";
+}
+
+HANDLE inheritableFile(const fs::path& path)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+// Every file below dir, hidden ones included (temporaries would be hidden).
+std::vector<std::string> filesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file()) {
+            names.push_back(fs::relative(it->path(), dir).u8string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A PNG read through a wide path, as the tool writes them.
+cv::Mat readPng(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+}
+
+// The tolerance the renders are held to against their stored references:
+// llvmpipe computes colours and anti-aliased edges with the processor's own
+// instructions, so the same frame may differ by 2 or 3 levels between
+// processors, up to 5 on a few pixels; a stroke out of place or a wrong
+// colour changes far more pixels by far more. Levels are 8-bit ones (a
+// 16-bit image is compared at 1/257 of its values).
+::testing::AssertionResult matchesReference(const cv::Mat& image, const fs::path& reference)
+{
+    const cv::Mat expected = readPng(reference);
+    if (expected.empty() || image.empty()) {
+        return ::testing::AssertionFailure() << "no picture to compare with " << reference.u8string();
+    }
+    if (expected.size() != image.size() || expected.type() != image.type()) {
+        return ::testing::AssertionFailure() << "the output is " << image.cols << " x " << image.rows << " of type "
+                                             << image.type() << ", the reference " << reference.u8string() << " "
+                                             << expected.cols << " x " << expected.rows << " of type " << expected.type();
+    }
+    const double scale = image.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
+    cv::Mat a;
+    cv::Mat b;
+    image.convertTo(a, CV_32F, scale);
+    expected.convertTo(b, CV_32F, scale);
+    const cv::Mat difference = cv::Mat(cv::abs(a - b)).reshape(1, int(image.total()));
+    cv::Mat perPixel;
+    cv::reduce(difference, perPixel, 1, cv::REDUCE_MAX);
+    double largest = 0.0;
+    cv::minMaxLoc(perPixel, nullptr, &largest);
+    const double fraction = double(cv::countNonZero(perPixel > 3.0)) / double(perPixel.total());
+    if (fraction <= 0.01 && largest <= 32.0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << fraction * 100.0 << " % of the pixels differ by more than 3 levels from "
+                                         << reference.u8string() << " (at most 1 % allowed), the largest by "
+                                         << largest << " (at most 32)";
+}
+
+class RenderToolOnWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // "Ébauches-Пробы": a folder name in neither ASCII nor one code page.
+        dir = fs::temp_directory_path() / fs::u8path("vorlith-cli-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                                       test + "-\xc3\x89" "bauches-\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb1\xd1\x8b");
+        fs::remove_all(dir);
+        fs::create_directories(dir / "in");
+        for (const char* name : {"in8_0.png", "in8_1.png", "in8_2.png", "in16_0.png", "in16_1.png", "in16_2.png"}) {
+            fs::copy_file(kReferences / name, dir / "in" / name);
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the tool (no --plugin: it finds the module beside its build) and
+    // keeps what it printed.
+    RunResult run(const std::vector<std::string>& args) const
+    {
+        std::wstring command = quoted(fs::u8path(VORLITH_RENDER_PATH).wstring());
+        for (const std::string& arg : args) {
+            command += L" " + quoted(fs::u8path(arg).wstring());
+        }
+        const fs::path outFile = dir / "stdout.txt";
+        const fs::path errFile = dir / "stderr.txt";
+        RunResult result;
+        HANDLE out = inheritableFile(outFile);
+        HANDLE err = inheritableFile(errFile);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        PROCESS_INFORMATION process{};
+        if (::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+            if (::WaitForSingleObject(process.hProcess, kRunLimitMs) != WAIT_OBJECT_0) {
+                result.hung = true;
+                ::TerminateProcess(process.hProcess, 0xffffffffu);
+                ::WaitForSingleObject(process.hProcess, INFINITE);
+            }
+            ::GetExitCodeProcess(process.hProcess, &result.status);
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        }
+        ::CloseHandle(out);
+        ::CloseHandle(err);
+        result.out = readText(outFile);
+        result.err = readText(errFile);
+        fs::remove(outFile);
+        fs::remove(errFile);
+        return result;
+    }
+
+    std::string in(const std::string& name) const { return (dir / "in" / name).u8string(); }
+    fs::path outDir() const { return dir / fs::u8path("sortie-\xc3\xbc"); }
+    std::string outputPattern() const { return (outDir() / "f_%d.png").u8string(); }
+
+    fs::path dir;
+};
+
+// ---------------------------------------------------------------------------
+// PNG clips rendered as the Linux tool renders them
+// ---------------------------------------------------------------------------
+TEST_F(RenderToolOnWindows, RendersPngClipsLikeTheLinuxToolAndSaysSo)
+{
+    struct Case {
+        const char* label;
+        const char* input;      // pattern under in/
+        const char* depth;
+        const char* reference;  // stored frame name before its number
+        int type;
+    };
+    const Case cases[] = {
+        {"8-bit clip to 8-bit PNG", "in8_%d.png", "8", "out8_", CV_8UC4},
+        {"16-bit clip with alpha to 16-bit PNG", "in16_%d.png", "16", "out16_", CV_16UC4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(outDir());
+        const RunResult r = run({in(c.input), "-o", outputPattern(), "--depth", c.depth, "--threads", "2"});
+        ASSERT_FALSE(r.hung) << "still running after " << kRunLimitMs / 1000 << " s; it printed:\n" << r.out << r.err;
+        ASSERT_EQ(r.status, 0u) << r.err;
+        // The summary names the frames and where they went, in UTF-8.
+        EXPECT_NE(r.out.find("vorlith-render: 3 frames in "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(outputPattern() + " (frames 0 to 2)"), std::string::npos) << r.out;
+        // Only the finished frames: no temporaries beside them.
+        EXPECT_EQ(filesIn(outDir()), (std::vector<std::string>{"f_0.png", "f_1.png", "f_2.png"}));
+        for (int frame = 0; frame < 3; ++frame) {
+            const cv::Mat image = readPng(outDir() / ("f_" + std::to_string(frame) + ".png"));
+            ASSERT_FALSE(image.empty()) << frame;
+            EXPECT_EQ(image.type(), c.type) << frame;
+            EXPECT_TRUE(matchesReference(image, kReferences / (c.reference + std::to_string(frame) + ".png")));
+        }
+    }
+}
+
+TEST_F(RenderToolOnWindows, AnExistingOutputIsRefusedAndKept)
+{
+    fs::create_directories(outDir());
+    std::ofstream(outDir() / "f_1.png") << "keep";
+    const RunResult r = run({in("in8_%d.png"), "-o", outputPattern()});
+    EXPECT_EQ(r.status, 2u) << r.err;
+    EXPECT_NE(r.err.find("output exists: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("f_1.png"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(outDir() / "f_1.png"), "keep");
+    EXPECT_EQ(filesIn(outDir()), std::vector<std::string>{"f_1.png"});
+}
+
+// ---------------------------------------------------------------------------
+// What this build cannot read or write: refused by name, nothing written
+// ---------------------------------------------------------------------------
+TEST_F(RenderToolOnWindows, FormatsThisBuildCannotHandleAreRefusedByNameWithNothingWritten)
+{
+    std::ofstream(dir / "in" / "clip.mp4") << "not decoded";
+    std::ofstream(dir / "in" / "still.tif") << "not decoded";
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const std::string out = outDir().u8string();
+    const std::vector<Case> cases = {
+        {"EXR output", {in("in8_%d.png"), "-o", out + "/f_%d.exr"}, out + "/f_%d.exr"},
+        {"TIFF output", {in("in8_%d.png"), "-o", out + "/f_%d.tif"}, out + "/f_%d.tif"},
+        {"video output", {in("in8_%d.png"), "-o", out + "/clip.mp4"}, out + "/clip.mp4"},
+        {"float PNG", {in("in8_%d.png"), "-o", outputPattern(), "--depth", "32"}, outputPattern()},
+        {"video input", {in("clip.mp4"), "-o", outputPattern()}, in("clip.mp4")},
+        {"TIFF input", {in("still.tif"), "-o", outputPattern()}, in("still.tif")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 2u) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("this Windows build reads and writes PNG images only"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(outDir())) << r.err;
+    }
+}
+
+}  // namespace
