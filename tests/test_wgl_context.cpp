@@ -130,6 +130,24 @@ TEST(WglContext, DestroyingLeavesNothingCurrent)
     EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), doomedClass.c_str(), &wc));
 }
 
+TEST(WglContext, ContextOfAnEndedThreadReleasedElsewhereUnregistersItsClass)
+{
+    OGLContextBase global;
+    AESDK_OpenGL_EnsureThreadInitialized(global, nullptr, kName);
+    auto threadContext = std::make_unique<OGLContextBase>();
+    std::string threadClass;
+    std::thread([&] {
+        AESDK_OpenGL_EnsureThreadInitialized(*threadContext, &global, kName);
+        threadClass = classOf(threadContext->hWnd);
+    }).join();
+    ASSERT_FALSE(threadClass.empty());
+
+    threadContext.reset();  // on this thread, after the window's thread ended
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), threadClass.c_str(), &wc));
+}
+
 TEST(WglContext, FailedAttemptReleasesItsPartsAndTheNextOneWorks)
 {
     const std::string base = "VorlithProbe";

@@ -21,7 +21,8 @@ inline std::string textOf(const std::filesystem::path& path)
 }
 
 // A name in target's folder for writing it before it is renamed into place:
-// hidden from listings, unique to this process, with target's extension.
+// starting with a dot (hidden from listings on Linux), unique to this
+// process, with target's extension.
 std::string temporaryNameFor(const std::string& target);
 
 }  // namespace cli

@@ -213,15 +213,38 @@ std::string executablePath()
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+
+// The user's console as it was, put back when the program exits.
+UINT savedOutputCodePage = 0;
+DWORD savedErrorMode = 0;
+bool errorModeSaved = false;
+
+void restoreConsole()
+{
+    if (savedOutputCodePage != 0) {
+        ::SetConsoleOutputCP(savedOutputCodePage);
+    }
+    if (errorModeSaved) {
+        ::SetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), savedErrorMode);
+    }
+}
+
+}  // namespace
+#endif
+
 void prepareConsole()
 {
 #ifdef _WIN32
+    savedOutputCodePage = ::GetConsoleOutputCP();
     ::SetConsoleOutputCP(CP_UTF8);
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    if (err != INVALID_HANDLE_VALUE && ::GetConsoleMode(err, &mode)) {
-        ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (err != INVALID_HANDLE_VALUE && ::GetConsoleMode(err, &savedErrorMode)) {
+        errorModeSaved = true;
+        ::SetConsoleMode(err, savedErrorMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
+    std::atexit(restoreConsole);
 #endif
 }
 

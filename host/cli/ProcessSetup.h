@@ -44,7 +44,8 @@ std::string environmentText(const char* name);
 std::string executablePath();
 
 // On Windows, lets the console show UTF-8 text and the progress line's
-// erase sequence; nothing elsewhere.
+// erase sequence, and puts the console back as it was when the program
+// exits; nothing elsewhere.
 void prepareConsole();
 
 }  // namespace cli

@@ -150,8 +150,25 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
     };
 
     std::vector<std::thread> workers;
-    for (int i = 0; i < job.threads; ++i) {
-        workers.emplace_back(worker);
+    const auto stopWorkers = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            halt = true;
+            changed.notify_all();
+        }
+        for (std::thread& t : workers) {
+            t.join();
+        }
+    };
+    try {
+        for (int i = 0; i < job.threads; ++i) {
+            workers.emplace_back(worker);
+        }
+    } catch (...) {
+        // A thread the system would not start: the ones running are stopped
+        // and joined before the failure goes up.
+        stopWorkers();
+        throw;
     }
 
     RenderOutcome outcome;
@@ -193,14 +210,7 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
         progress.update(nextToWrite - job.first, elapsed());
     }
 
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        halt = true;
-        changed.notify_all();
-    }
-    for (std::thread& t : workers) {
-        t.join();
-    }
+    stopWorkers();
     try {
         job.writer->finish();
     } catch (const std::exception& e) {

@@ -66,7 +66,13 @@ void routePluginOutputToStderr()
         std::fclose(out);
         return;
     }
+#ifdef _WIN32
+    // The Microsoft C runtime has no line buffering (it takes _IOLBF as full
+    // buffering, and refuses a size below 2): unbuffered keeps lines prompt.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
     g_out = out;
 }
 

@@ -173,6 +173,13 @@ void releasePlatform(OGLContextBase& c)
         ReleaseDC(c.hWnd, c.hDC);
         c.hDC = nullptr;
     }
+    // A window ends with the thread that made it: a render thread's context
+    // released after its thread ended has only its class left to unregister
+    // (else a later load of the plug-in, numbering from 0 again, would find
+    // the name taken). A live window of another thread stays with it.
+    if (c.hWnd != nullptr && !IsWindow(c.hWnd)) {
+        c.hWnd = nullptr;
+    }
     if (c.hWnd != nullptr && GetWindowThreadProcessId(c.hWnd, nullptr) == GetCurrentThreadId()) {
         DestroyWindow(c.hWnd);
         c.hWnd = nullptr;
