@@ -114,13 +114,13 @@ std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional
     } else {
         // Every header, so that a bad file stops the run before it starts.
         for (const std::string& file : clip->files_) {
-            const ImageSize spec = readImageSize(file);
+            const ImageSize size = readImageSize(file);
             if (file == clip->files_.front()) {
-                clip->width_ = spec.width;
-                clip->height_ = spec.height;
-            } else if (spec.width != clip->width_ || spec.height != clip->height_) {
-                throw std::runtime_error("image " + file + " is " + std::to_string(spec.width) + " x " +
-                                         std::to_string(spec.height) + ", but " + clip->files_.front() + " is " +
+                clip->width_ = size.width;
+                clip->height_ = size.height;
+            } else if (size.width != clip->width_ || size.height != clip->height_) {
+                throw std::runtime_error("image " + file + " is " + std::to_string(size.width) + " x " +
+                                         std::to_string(size.height) + ", but " + clip->files_.front() + " is " +
                                          std::to_string(clip->width_) + " x " + std::to_string(clip->height_) +
                                          ": all frames of a clip must have one size");
             }

@@ -28,11 +28,11 @@ ImageSize readImageSize(const std::string& path)
     if (!in) {
         throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
     }
-    const OIIO::ImageSpec& spec = in->spec();
-    if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0) {
+    const OIIO::ImageSpec& header = in->spec();
+    if (header.width <= 0 || header.height <= 0 || header.nchannels <= 0) {
         throw std::runtime_error("image " + path + " holds no pixels");
     }
-    return {spec.width, spec.height};
+    return {header.width, header.height};
 }
 
 // OpenImageIO hands colour premultiplied by alpha.
@@ -42,17 +42,17 @@ host::ClipFrame readImageFrame(const std::string& path)
     if (!in) {
         throw std::runtime_error("cannot read image " + path + ": " + OIIO::geterror());
     }
-    const OIIO::ImageSpec& spec = in->spec();
-    const int channels = spec.nchannels;
-    std::vector<float> pixels(std::size_t(spec.width) * std::size_t(spec.height) * std::size_t(channels));
+    const OIIO::ImageSpec& header = in->spec();
+    const int channels = header.nchannels;
+    std::vector<float> pixels(std::size_t(header.width) * std::size_t(header.height) * std::size_t(channels));
     if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
         throw std::runtime_error("cannot read image " + path + ": " + in->geterror());
     }
     // Grey, grey + alpha, RGB or RGBA (alpha where the file says it is).
-    const int alpha = spec.alpha_channel >= 0 ? spec.alpha_channel : (channels == 2 || channels >= 4 ? channels - 1 : -1);
+    const int alpha = header.alpha_channel >= 0 ? header.alpha_channel : (channels == 2 || channels >= 4 ? channels - 1 : -1);
     const bool colour = channels >= 3 && alpha != 1 && alpha != 2;
-    host::ClipFrame frame(spec.width, spec.height);
-    for (std::size_t i = 0, n = std::size_t(spec.width) * std::size_t(spec.height); i < n; ++i) {
+    host::ClipFrame frame(header.width, header.height);
+    for (std::size_t i = 0, n = std::size_t(header.width) * std::size_t(header.height); i < n; ++i) {
         const float* p = &pixels[i * std::size_t(channels)];
         float* out = &frame.argb[i * 4];
         out[0] = alpha >= 0 ? p[alpha] : 1.0f;
@@ -66,20 +66,20 @@ host::ClipFrame readImageFrame(const std::string& path)
 void writeImageFile(const std::string& target, const std::string& file, int width, int height, int depth,
                     const void* rgba, bool straightAlpha)
 {
-    OIIO::ImageSpec spec(width, height, 4,
-                         depth == 8    ? OIIO::TypeDesc::UINT8
-                         : depth == 16 ? OIIO::TypeDesc::UINT16
-                                       : OIIO::TypeDesc::FLOAT);
-    spec.attribute("Software", "vorlith-render");
+    OIIO::ImageSpec header(width, height, 4,
+                           depth == 8    ? OIIO::TypeDesc::UINT8
+                           : depth == 16 ? OIIO::TypeDesc::UINT16
+                                         : OIIO::TypeDesc::FLOAT);
+    header.attribute("Software", "vorlith-render");
     if (straightAlpha) {
-        spec.attribute("oiio:UnassociatedAlpha", 1);
+        header.attribute("oiio:UnassociatedAlpha", 1);
     }
     // The format follows the final name; the bytes go to the temporary one.
     auto out = OIIO::ImageOutput::create(target);
     if (!out) {
         throw std::runtime_error("cannot write " + target + ": " + OIIO::geterror());
     }
-    const bool ok = out->open(file, spec) && out->write_image(spec.format, rgba) && out->close();
+    const bool ok = out->open(file, header) && out->write_image(header.format, rgba) && out->close();
     if (!ok) {
         throw std::runtime_error("cannot write " + target + ": " + out->geterror());
     }
