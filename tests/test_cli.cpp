@@ -22,6 +22,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "support/ReferenceImages.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -467,17 +469,7 @@ TEST_F(RenderTool, StoredPngClipsRenderToTheirReferencesAt8And16Bits)
                 continue;
             }
             const cv::Mat expected = cv::imread(reference.string(), cv::IMREAD_UNCHANGED);
-            ASSERT_EQ(expected.type(), image.type()) << reference;
-            cv::Mat a;
-            cv::Mat b;
-            image.convertTo(a, CV_32F, depth == "8" ? 1.0 : 1.0 / 257.0);
-            expected.convertTo(b, CV_32F, depth == "8" ? 1.0 : 1.0 / 257.0);
-            cv::Mat perPixel;
-            cv::reduce(cv::Mat(cv::abs(a - b)).reshape(1, int(image.total())), perPixel, 1, cv::REDUCE_MAX);
-            double largest = 0.0;
-            cv::minMaxLoc(perPixel, nullptr, &largest);
-            EXPECT_LE(double(cv::countNonZero(perPixel > 3.0)) / double(perPixel.total()), 0.01) << reference;
-            EXPECT_LE(largest, 32.0) << reference;
+            EXPECT_TRUE(similarInEightBitLevels(image, expected)) << reference;
         }
     }
 }

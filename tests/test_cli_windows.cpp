@@ -17,6 +17,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "support/ReferenceImages.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,6 +62,21 @@ std::wstring quoted(const std::wstring& arg)
     return q + L"\"";
 }
 
+// Removes path (a folder with what it holds), waiting out the moment Wine
+// may take to close the files of a process that has just ended.
+void removeSoon(const fs::path& path)
+{
+    std::error_code ec;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::remove_all(path, ec);
+        if (!ec) {
+            return;
+        }
+        ::Sleep(50);
+    }
+    ADD_FAILURE() << "cannot remove " << path.u8string() << ": " << ec.message();
+}
+
 HANDLE inheritableFile(const fs::path& path)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -89,40 +106,14 @@ cv::Mat readPng(const fs::path& path)
     return bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
 }
 
-// The tolerance the renders are held to against their stored references:
-// llvmpipe computes colours and anti-aliased edges with the processor's own
-// instructions, so the same frame may differ by 2 or 3 levels between
-// processors, up to 5 on a few pixels; a stroke out of place or a wrong
-// colour changes far more pixels by far more. Levels are 8-bit ones (a
-// 16-bit image is compared at 1/257 of its values).
+// Compared as the Linux tool's frames are (test_cli).
 ::testing::AssertionResult matchesReference(const cv::Mat& image, const fs::path& reference)
 {
     const cv::Mat expected = readPng(reference);
     if (expected.empty() || image.empty()) {
         return ::testing::AssertionFailure() << "no picture to compare with " << reference.u8string();
     }
-    if (expected.size() != image.size() || expected.type() != image.type()) {
-        return ::testing::AssertionFailure() << "the output is " << image.cols << " x " << image.rows << " of type "
-                                             << image.type() << ", the reference " << reference.u8string() << " "
-                                             << expected.cols << " x " << expected.rows << " of type " << expected.type();
-    }
-    const double scale = image.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
-    cv::Mat a;
-    cv::Mat b;
-    image.convertTo(a, CV_32F, scale);
-    expected.convertTo(b, CV_32F, scale);
-    const cv::Mat difference = cv::Mat(cv::abs(a - b)).reshape(1, int(image.total()));
-    cv::Mat perPixel;
-    cv::reduce(difference, perPixel, 1, cv::REDUCE_MAX);
-    double largest = 0.0;
-    cv::minMaxLoc(perPixel, nullptr, &largest);
-    const double fraction = double(cv::countNonZero(perPixel > 3.0)) / double(perPixel.total());
-    if (fraction <= 0.01 && largest <= 32.0) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << fraction * 100.0 << " % of the pixels differ by more than 3 levels from "
-                                         << reference.u8string() << " (at most 1 % allowed), the largest by "
-                                         << largest << " (at most 32)";
+    return similarInEightBitLevels(image, expected) << " against " << reference.u8string();
 }
 
 class RenderToolOnWindows : public ::testing::Test {
@@ -133,13 +124,13 @@ protected:
         // "Ébauches-Пробы": a folder name in neither ASCII nor one code page.
         dir = fs::temp_directory_path() / fs::u8path("vorlith-cli-" + std::to_string(::GetCurrentProcessId()) + "-" +
                                                        test + "-\xc3\x89" "bauches-\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb1\xd1\x8b");
-        fs::remove_all(dir);
+        removeSoon(dir);
         fs::create_directories(dir / "in");
         for (const char* name : {"in8_0.png", "in8_1.png", "in8_2.png", "in16_0.png", "in16_1.png", "in16_2.png"}) {
             fs::copy_file(kReferences / name, dir / "in" / name);
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { removeSoon(dir); }
 
     // Runs the tool (no --plugin: it finds the module beside its build) and
     // keeps what it printed.
@@ -149,11 +140,18 @@ protected:
         for (const std::string& arg : args) {
             command += L" " + quoted(fs::u8path(arg).wstring());
         }
-        const fs::path outFile = dir / "stdout.txt";
-        const fs::path errFile = dir / "stderr.txt";
+        // Fresh names for every run: the files of the run before may still
+        // be held for a moment after its process ended.
+        const std::string number = std::to_string(runs++);
+        const fs::path outFile = dir / ("stdout" + number + ".txt");
+        const fs::path errFile = dir / ("stderr" + number + ".txt");
         RunResult result;
         HANDLE out = inheritableFile(outFile);
         HANDLE err = inheritableFile(errFile);
+        if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "cannot create " << outFile.u8string() << " or " << errFile.u8string() << ": error "
+                          << ::GetLastError();
+        }
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -170,13 +168,15 @@ protected:
             ::GetExitCodeProcess(process.hProcess, &result.status);
             ::CloseHandle(process.hThread);
             ::CloseHandle(process.hProcess);
+        } else {
+            ADD_FAILURE() << "cannot start " << VORLITH_RENDER_PATH << ": error " << ::GetLastError();
         }
         ::CloseHandle(out);
         ::CloseHandle(err);
         result.out = readText(outFile);
         result.err = readText(errFile);
-        fs::remove(outFile);
-        fs::remove(errFile);
+        removeSoon(outFile);
+        removeSoon(errFile);
         return result;
     }
 
@@ -185,6 +185,7 @@ protected:
     std::string outputPattern() const { return (outDir() / "f_%d.png").u8string(); }
 
     fs::path dir;
+    mutable int runs = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -105,6 +105,22 @@ inline ::testing::AssertionResult similar(const cv::Mat& image, const cv::Mat& e
                                          << t.hardMax << ")";
 }
 
+// Two 8- or 16-bit pictures compared within kReferenceTolerance, in 8-bit
+// levels (a 16-bit level is 1/257 of one).
+inline ::testing::AssertionResult similarInEightBitLevels(const cv::Mat& image, const cv::Mat& expected)
+{
+    if (expected.size() != image.size() || expected.type() != image.type())
+        return ::testing::AssertionFailure() << "the picture is " << image.cols << " x " << image.rows << " of type "
+                                             << image.type() << ", the expected one " << expected.cols << " x "
+                                             << expected.rows << " of type " << expected.type();
+    const double scale = image.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
+    cv::Mat a;
+    cv::Mat b;
+    image.convertTo(a, CV_32F, scale);
+    expected.convertTo(b, CV_32F, scale);
+    return similar(a, b, kReferenceTolerance);
+}
+
 // Compares with the stored reference `name` within kReferenceTolerance. On a
 // failure the output and the difference (largest channel difference x 4) are
 // written into failureFolder, under the folder the test runs in (under CTest
