@@ -1,5 +1,6 @@
 # Checks that a shared module exports exactly the expected symbols.
 #   cmake -DMODULE=<file> -DEXPECTED=<name,name,...> -P check_exports.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/exportedNames.cmake)
 execute_process(COMMAND nm -D --defined-only "${MODULE}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -12,10 +13,5 @@ foreach(line IN LISTS lines)
     list(APPEND exported "${CMAKE_MATCH_1}")
   endif()
 endforeach()
-list(SORT exported)
-string(REPLACE "," ";" expected "${EXPECTED}")
-list(SORT expected)
-if(NOT exported STREQUAL expected)
-  message(FATAL_ERROR "${MODULE} exports [${exported}], expected exactly [${expected}]")
-endif()
+vorlith_require_exports("${MODULE}" "${exported}")
 message(STATUS "${MODULE} exports exactly [${exported}]")

@@ -2,6 +2,7 @@
 # from no DLL outside the allowed (system) ones.
 #   cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DEXPECTED=<name,...> -DALLOWED=<dll,...> -P check_windows_module.cmake
 cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/exportedNames.cmake)
 execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -26,12 +27,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-list(SORT exported)
-string(REPLACE "," ";" expected "${EXPECTED}")
-list(SORT expected)
-if(NOT exported STREQUAL expected)
-  message(FATAL_ERROR "${MODULE} exports [${exported}], expected exactly [${expected}]")
-endif()
+vorlith_require_exports("${MODULE}" "${exported}")
 
 string(TOLOWER "${ALLOWED}" allowed)
 string(REPLACE "," ";" allowed "${allowed}")
