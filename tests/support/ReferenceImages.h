@@ -105,20 +105,32 @@ inline ::testing::AssertionResult similar(const cv::Mat& image, const cv::Mat& e
                                          << t.hardMax << ")";
 }
 
-// Two 8- or 16-bit pictures compared within kReferenceTolerance, in 8-bit
-// levels (a 16-bit level is 1/257 of one).
+// A picture's colour as it shows: in 8-bit levels (a 16-bit level is 1/257
+// of one), and, with an alpha channel, weighted by it. A file's straight
+// colour at an alpha of 1 or 2 levels swings across the whole range with a
+// last-bit change of the render, and shows as nothing.
+inline cv::Mat shownInEightBitLevels(const cv::Mat& image)
+{
+    cv::Mat levels;
+    image.convertTo(levels, CV_32F, image.depth() == CV_16U ? 1.0 / 257.0 : 1.0);
+    if (levels.channels() != 4)
+        return levels;
+    std::vector<cv::Mat> channels;
+    cv::split(levels, channels);
+    for (int c = 0; c < 3; ++c)
+        channels[c] = channels[c].mul(channels[3], 1.0 / 255.0);
+    cv::merge(channels, levels);
+    return levels;
+}
+
+// Two 8- or 16-bit pictures compared within kReferenceTolerance as they show.
 inline ::testing::AssertionResult similarInEightBitLevels(const cv::Mat& image, const cv::Mat& expected)
 {
     if (expected.size() != image.size() || expected.type() != image.type())
         return ::testing::AssertionFailure() << "the picture is " << image.cols << " x " << image.rows << " of type "
                                              << image.type() << ", the expected one " << expected.cols << " x "
                                              << expected.rows << " of type " << expected.type();
-    const double scale = image.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
-    cv::Mat a;
-    cv::Mat b;
-    image.convertTo(a, CV_32F, scale);
-    expected.convertTo(b, CV_32F, scale);
-    return similar(a, b, kReferenceTolerance);
+    return similar(shownInEightBitLevels(image), shownInEightBitLevels(expected), kReferenceTolerance);
 }
 
 // Compares with the stored reference `name` within kReferenceTolerance. On a
