@@ -113,7 +113,7 @@ PF_Err ShowAboutDialogFancy(PF_InData* in_data, PF_OutData* /*out_data*/, unsign
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     // Both suites first, so that a missing memory suite cannot strand the
     // result handle of a script that already ran.
-    AEGP_UtilitySuite6* utility = suites.UtilitySuite6();
+    AEGP_UtilitySuite5* utility = suites.UtilitySuite5();
     AEGP_MemorySuite1* memory = suites.MemorySuite1();
 
     const char* dialog = reinterpret_cast<const char*>(UIAboutDialogData);

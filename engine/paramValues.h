@@ -5,8 +5,8 @@
 // and rewrites `ghostingStrength`, `imageSmoothing` and `resolution` while it
 // renders. Its size is seen by the host (the pre-render handle and the
 // per-instance block hold exactly one record), so the field order and widths
-// are fixed: 872 bytes here, 848 bytes in the Windows build where host
-// records are packed on 4-byte boundaries.
+// are fixed: 872 bytes here, 848 bytes in the Windows build, where the record
+// itself is packed on 4-byte boundaries.
 #pragma once
 
 #include <cstddef>

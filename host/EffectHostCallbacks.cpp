@@ -41,7 +41,7 @@ PF_Err recorded(FrameState& frame, HostCallKind kind, A_long which, A_long index
 // world suites can find the frame (see EffectHostContext.h).
 void markForFrame(PF_LayerDef& def, PF_ProgPtr effect_ref)
 {
-    def.reserved_ptr[0] = effect_ref;
+    def.reserved0 = effect_ref;
 }
 
 // The clip's frame at time as a new world; a failure becomes a host error
@@ -269,7 +269,7 @@ const HostWorld* hostWorldOf(const PF_EffectWorld* world)
 
 const FrameState* frameOfWorld(const PF_EffectWorld* world)
 {
-    return frameOf(static_cast<PF_ProgPtr>(world->reserved_ptr[0]));
+    return frameOf(static_cast<PF_ProgPtr>(world->reserved0));
 }
 
 PF_Err WorldGetPixelFormat(const PF_EffectWorld* effect_worldP, PF_PixelFormat* pixel_formatP)
@@ -338,10 +338,27 @@ PF_Err EffectWantsMatchingFormat(PF_ProgPtr effect_ref)
     return PF_Err_NONE;
 }
 
-const PF_WorldSuite2 kWorldSuite2 = {WorldGetPixelFormat};
-const PF_PixelFormatSuite kPixelFormatSuite = {AddSupportedPixelFormat, ClearSupportedPixelFormats,
-                                               PremiereGetPixelFormat};
-const PF_UtilitySuite4 kUtilitySuite4 = {EffectWantsMatchingFormat};
+// The suites as the hosts lay them out; the slots this host does not serve
+// stay null.
+const PF_WorldSuite2 kWorldSuite2 = [] {
+    PF_WorldSuite2 suite{};
+    suite.PF_GetPixelFormat = WorldGetPixelFormat;
+    return suite;
+}();
+
+const PF_PixelFormatSuite kPixelFormatSuite = [] {
+    PF_PixelFormatSuite suite{};
+    suite.AddSupportedPixelFormat = AddSupportedPixelFormat;
+    suite.ClearSupportedPixelFormats = ClearSupportedPixelFormats;
+    suite.GetPixelFormat = PremiereGetPixelFormat;
+    return suite;
+}();
+
+const PF_UtilitySuite4 kUtilitySuite4 = [] {
+    PF_UtilitySuite4 suite{};
+    suite.EffectWantsCheckedOutFramesToMatchRenderPipelinePixelFormat = EffectWantsMatchingFormat;
+    return suite;
+}();
 
 }  // namespace
 
@@ -357,7 +374,9 @@ void EffectHost::Internal::fillInteractCallbacks(PF_InteractCallbacks& inter)
 
 PF_PreRenderCallbacks EffectHost::Internal::preRenderCallbacks()
 {
-    return PF_PreRenderCallbacks{CheckoutLayer};
+    PF_PreRenderCallbacks callbacks{};
+    callbacks.checkout_layer = CheckoutLayer;
+    return callbacks;
 }
 
 PF_SmartRenderCallbacks EffectHost::Internal::smartRenderCallbacks()

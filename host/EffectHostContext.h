@@ -5,7 +5,7 @@
 // instance (and, during a render, its frame) here, so nothing of a command
 // lives in global state and frames render on several threads at once. World
 // functions, which receive only a world, find the frame through the world:
-// PF_LayerDef::platform_ref is the HostWorld, reserved_ptr[0] the context of
+// PF_LayerDef::platform_ref is the HostWorld, reserved0 the context of
 // the frame the world was handed out for (null outside a frame).
 #pragma once
 

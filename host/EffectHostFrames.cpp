@@ -74,7 +74,7 @@ PF_Err renderPremiere(const EffectHost& instance, const PF_InData& inTemplate, F
     layer = PF_ParamDef{};
     layer.param_type = PF_Param_LAYER;
     layer.u.ld = *input->world();
-    layer.u.ld.reserved_ptr[0] = effect_ref;
+    layer.u.ld.reserved0 = effect_ref;
     frame.ownWorlds.push_back(std::move(input));
 
     std::vector<PF_ParamDef*> params;
@@ -153,9 +153,9 @@ PF_Err EffectHost::renderAtTime(const Clip& clip, A_long time, HostWorld& output
     // The output is handed out for this frame only.
     struct HandedOut {
         PF_LayerDef& def;
-        ~HandedOut() { def.reserved_ptr[0] = nullptr; }
+        ~HandedOut() { def.reserved0 = nullptr; }
     } handedOut{*output.world()};
-    handedOut.def.reserved_ptr[0] = &context;
+    handedOut.def.reserved0 = &context;
     const PF_Err err = options_.app == HostApp::PremierePro ? renderPremiere(*this, in, frame, &context)
                                                             : renderAfterEffects(*this, in, frame);
 

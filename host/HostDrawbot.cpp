@@ -68,11 +68,11 @@ DrawbotObject* lookup(DRAWBOT_ObjectRef ref, DrawbotObject::Kind kind)
 
 PF_Err GetDrawingReference(const PF_ContextH contextH, DRAWBOT_DrawRef* referenceP0)
 {
-    if (contextH == nullptr || contextH->canvas == nullptr || referenceP0 == nullptr) {
+    if (contextH == nullptr || contextH->reserved_paneP == nullptr || referenceP0 == nullptr) {
         ++g_invalidCalls;
         return PF_Err_BAD_CALLBACK_PARAM;
     }
-    DrawbotCanvas* canvas = contextH->canvas;
+    DrawbotCanvas* canvas = static_cast<DrawbotCanvas*>(contextH->reserved_paneP);
     if (const PF_Err err = canvas->failure(DrawbotCall::GetDrawingReference))
         return err;
     *referenceP0 = static_cast<DRAWBOT_OpaqueObject*>(canvas->drawing());
@@ -159,13 +159,30 @@ PF_Err PathCall()
 }
 PF_Err MoveTo(DRAWBOT_PathRef, float, float) { return PathCall(); }
 PF_Err LineTo(DRAWBOT_PathRef, float, float) { return PathCall(); }
+PF_Err BezierTo(DRAWBOT_PathRef, const DRAWBOT_PointF32*, const DRAWBOT_PointF32*, const DRAWBOT_PointF32*)
+{
+    return PathCall();
+}
+PF_Err AddRect(DRAWBOT_PathRef, const DRAWBOT_RectF32*) { return PathCall(); }
+PF_Err AddArc(DRAWBOT_PathRef, const DRAWBOT_PointF32*, float, float, float) { return PathCall(); }
 PF_Err Close(DRAWBOT_PathRef) { return PathCall(); }
 
+// The suites as the hosts lay them out; the slots this host does not serve
+// stay null.
 const PF_EffectCustomUISuite1 kCustomUISuite = {GetDrawingReference};
 const DRAWBOT_DrawbotSuite1 kDrawSuite = {GetSupplier, GetSurface};
-const DRAWBOT_SupplierSuite1 kSupplierSuite = {NewImageFromBuffer, ReleaseObject};
-const DRAWBOT_SurfaceSuite2 kSurfaceSuite = {DrawImage};
-const DRAWBOT_PathSuite1 kPathSuite = {MoveTo, LineTo, Close};
+const DRAWBOT_SupplierSuite1 kSupplierSuite = [] {
+    DRAWBOT_SupplierSuite1 suite{};
+    suite.NewImageFromBuffer = NewImageFromBuffer;
+    suite.ReleaseObject = ReleaseObject;
+    return suite;
+}();
+const DRAWBOT_SurfaceSuite2 kSurfaceSuite = [] {
+    DRAWBOT_SurfaceSuite2 suite{};
+    suite.DrawImage = DrawImage;
+    return suite;
+}();
+const DRAWBOT_PathSuite1 kPathSuite = {MoveTo, LineTo, BezierTo, AddRect, AddArc, Close};
 
 }  // namespace
 
@@ -173,11 +190,13 @@ DrawbotCanvas::DrawbotCanvas(int width, int height, const uint8_t fill[4])
     : width_(width > 0 ? width : 0),
       height_(height > 0 ? height : 0),
       rgba_(std::size_t(width_) * height_ * 4, 0),
-      context_{this},
+      context_{},
       drawing_(newObject(DrawbotObject::Kind::Drawing, this)),
       supplier_(newObject(DrawbotObject::Kind::Supplier, this)),
       surface_(newObject(DrawbotObject::Kind::Surface, this))
 {
+    context_.w_type = PF_Window_EFFECT;
+    context_.reserved_paneP = this;
     if (fill != nullptr)
         for (std::size_t i = 0; i < rgba_.size(); i += 4)
             std::memcpy(&rgba_[i], fill, 4);

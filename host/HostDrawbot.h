@@ -3,8 +3,8 @@
 // Custom UI Suite" that hands out its drawing reference, and the draw and
 // click events the host sends, timed by the host's own tick clock.
 //
-// A canvas's context (PF_ContextH) goes into PF_EventExtra::contextH; its
-// drawing reference, supplier and surface live as long as the canvas.
+// A canvas's context (PF_ContextH) goes into PF_EventExtra::contextH and
+// keeps the canvas in its host-private reserved_paneP; its drawing reference, supplier and surface live as long as the canvas.
 // Images made from buffers copy the buffer (B, G, R, A, straight alpha) and
 // live until ReleaseObject. DrawImage composites an image at its origin
 // (rounded to whole pixels) with an opacity, straight alpha "over" the
@@ -19,17 +19,6 @@
 
 #include "HostInterface.h"
 #include "HostSuites.h"
-
-namespace vorlith {
-namespace host {
-class DrawbotCanvas;
-}  // namespace host
-}  // namespace vorlith
-
-// An event's drawing context: the canvas it draws on.
-struct PF_ContextRecord {
-    vorlith::host::DrawbotCanvas* canvas;
-};
 
 namespace vorlith {
 namespace host {
@@ -84,7 +73,7 @@ private:
     int width_;
     int height_;
     std::vector<uint8_t> rgba_;
-    PF_ContextRecord context_;
+    PF_Context context_;
     DrawbotObject* drawing_;
     DrawbotObject* supplier_;
     DrawbotObject* surface_;

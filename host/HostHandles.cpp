@@ -61,7 +61,7 @@ PF_Err ResizeHandle(A_HandleSize newSize, PF_Handle* handleP)
     return store ? store->resize(newSize, handleP) : PF_Err(PF_Err_BAD_CALLBACK_PARAM);
 }
 
-const PF_HandleSuite1 kHandleSuite = {NewHandle, LockHandle, UnlockHandle, DisposeHandle};
+const PF_HandleSuite1 kHandleSuite = {NewHandle, LockHandle, UnlockHandle, DisposeHandle, GetHandleSize, ResizeHandle};
 
 }  // namespace
 

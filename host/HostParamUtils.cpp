@@ -29,7 +29,13 @@ PF_Err UpdateParamUI(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_
     return target->updateParamUI(param_index, *defP);
 }
 
-const PF_ParamUtilsSuite3 kParamUtilsSuite3 = {UpdateParamUI};
+// The suite as the hosts lay it out; the slots this host does not serve stay
+// null.
+const PF_ParamUtilsSuite3 kParamUtilsSuite3 = [] {
+    PF_ParamUtilsSuite3 suite{};
+    suite.PF_UpdateParamUI = UpdateParamUI;
+    return suite;
+}();
 
 }  // namespace
 

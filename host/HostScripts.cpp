@@ -57,8 +57,19 @@ A_Err FreeMemHandle(AEGP_MemHandle memH)
     return A_Err_NONE;
 }
 
-const AEGP_UtilitySuite6 kUtilitySuite6 = {ExecuteScript};
-const AEGP_MemorySuite1 kMemorySuite1 = {FreeMemHandle};
+// The suites as the hosts lay them out; the slots this host does not serve
+// stay null.
+const AEGP_UtilitySuite5 kUtilitySuite5 = [] {
+    AEGP_UtilitySuite5 suite{};
+    suite.AEGP_ExecuteScript = ExecuteScript;
+    return suite;
+}();
+
+const AEGP_MemorySuite1 kMemorySuite1 = [] {
+    AEGP_MemorySuite1 suite{};
+    suite.AEGP_FreeMemHandle = FreeMemHandle;
+    return suite;
+}();
 
 }  // namespace
 
@@ -93,7 +104,7 @@ void setScriptFaults(A_Err err, bool noResult)
     g_noResult = noResult;
 }
 
-const AEGP_UtilitySuite6* utilitySuite6() { return &kUtilitySuite6; }
+const AEGP_UtilitySuite5* utilitySuite6() { return &kUtilitySuite5; }
 const AEGP_MemorySuite1* memorySuite1() { return &kMemorySuite1; }
 
 }  // namespace host

@@ -29,7 +29,7 @@ long invalidMemHandleFrees();
 void setScriptFaults(A_Err err, bool noResult);
 
 // The suite records the broker hands out.
-const AEGP_UtilitySuite6* utilitySuite6();
+const AEGP_UtilitySuite5* utilitySuite6();
 const AEGP_MemorySuite1* memorySuite1();
 
 }  // namespace host

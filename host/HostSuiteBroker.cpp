@@ -40,7 +40,7 @@ std::vector<KnownSuite> knownSuites()
         {kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1, drawbotSupplierSuite1()},
         {kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2, drawbotSurfaceSuite2()},
         {kDRAWBOT_PathSuite, kDRAWBOT_PathSuite_Version1, drawbotPathSuite1()},
-        {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6, utilitySuite6()},
+        {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion5, utilitySuite6()},
         {kAEGPMemorySuite, kAEGPMemorySuiteVersion1, memorySuite1()},
     };
 }

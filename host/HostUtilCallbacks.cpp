@@ -15,7 +15,7 @@ namespace {
 static_assert(kHostMessageBufferSize == sizeof(PF_OutData::return_msg),
               "ansi.sprintf is bounded by the return-message buffer");
 
-A_long HostSprintf(A_char* buffer, const A_char* format, ...)
+int HostSprintf(A_char* buffer, const A_char* format, ...)
 {
     if (!buffer) {
         return -1;
@@ -32,7 +32,7 @@ A_long HostSprintf(A_char* buffer, const A_char* format, ...)
         buffer[0] = '\0';
         return -1;
     }
-    return static_cast<A_long>(std::strlen(buffer));  // what fitted, not what was wanted
+    return static_cast<int>(std::strlen(buffer));  // what fitted, not what was wanted
 }
 
 A_char* HostStrcpy(A_char* dest, const A_char* src)

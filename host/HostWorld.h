@@ -11,7 +11,7 @@
 //
 // extent_hint is the whole world, origin_x / origin_y are 0 unless set,
 // pix_aspect_ratio is 1/1. platform_ref points at the HostWorld itself, so
-// the host's world suites know the world's format; reserved_ptr belongs to
+// the host's world suites know the world's format; reserved0 belongs to
 // whoever hands the world out. A world with no pixels (width or height 0) has null
 // data. The world stays where it is: not copyable, not movable.
 #pragma once

@@ -71,7 +71,7 @@ const SuiteId kHandlerSuites[] = {
     {kPFHandleSuite, kPFHandleSuiteVersion1},
     {kPFWorldSuite, kPFWorldSuiteVersion2},
     {kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3},
-    {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6},
+    {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion5},
     {kAEGPMemorySuite, kAEGPMemorySuiteVersion1},
 };
 }  // namespace
@@ -119,9 +119,9 @@ PF_ParamUtilsSuite3* AEGP_SuiteHandler::ParamUtilsSuite3() const
     return static_cast<PF_ParamUtilsSuite3*>(Load(kParamUtils3));
 }
 
-AEGP_UtilitySuite6* AEGP_SuiteHandler::UtilitySuite6() const
+AEGP_UtilitySuite5* AEGP_SuiteHandler::UtilitySuite5() const
 {
-    return static_cast<AEGP_UtilitySuite6*>(Load(kUtility6));
+    return static_cast<AEGP_UtilitySuite5*>(Load(kUtility6));
 }
 
 AEGP_MemorySuite1* AEGP_SuiteHandler::MemorySuite1() const

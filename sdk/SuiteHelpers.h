@@ -40,7 +40,7 @@ public:
     PF_HandleSuite1* HandleSuite1() const;         // "PF Handle Suite" 2
     PF_WorldSuite2* WorldSuite2() const;           // "PF World Suite" 2
     PF_ParamUtilsSuite3* ParamUtilsSuite3() const; // "PF Param Utils Suite" 3
-    AEGP_UtilitySuite6* UtilitySuite6() const;     // "AEGP Utility Suite" 11
+    AEGP_UtilitySuite5* UtilitySuite5() const;     // "AEGP Utility Suite" 11
     AEGP_MemorySuite1* MemorySuite1() const;       // "AEGP Memory Suite" 1
 
 private:

@@ -160,7 +160,7 @@ TEST_F(About, ScriptErrorsAreNotReportedAndMissingSuitesAre516)
     const std::size_t runs = vorlith::host::executedScripts().size();
     for (const char* suite : {kAEGPUtilitySuite, kAEGPMemorySuite}) {
         SCOPED_TRACE(suite);
-        host.refuseSuite(suite, std::string(suite) == kAEGPUtilitySuite ? kAEGPUtilitySuiteVersion6
+        host.refuseSuite(suite, std::string(suite) == kAEGPUtilitySuite ? kAEGPUtilitySuiteVersion5
                                                                         : kAEGPMemorySuiteVersion1);
         EXPECT_EQ(EffectMain(PF_Cmd_ABOUT, &in, &out, nullptr, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
         host.resetFailures();

@@ -168,7 +168,7 @@ TEST_F(SdkHost, SuiteHandlerThrowsInt516ForAMissingSuiteAndNeverReleasesIt)
         }
         EXPECT_EQ(thrown, 516);
         try {
-            suites.UtilitySuite6();  // "AEGP Utility Suite" 11: unknown as well
+            suites.UtilitySuite5();  // "AEGP Utility Suite" 11: unknown as well
         } catch (int e) {
             thrown = -e;
         }

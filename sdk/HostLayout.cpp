@@ -1,0 +1,1250 @@
+// Compile-time checks of the host interface: every record's size and
+// alignment, every field's offset and size, every slot's index, the type
+// aliases, and every constant declared, as the hosts lay them out. The
+// layouts are the same on Windows x64 and macOS 64-bit; the few lines that
+// differ between the two are marked. Nothing here runs: a wrong layout fails
+// the build of every target.
+#include <cstddef>
+#include <type_traits>
+
+#include "HostInterface.h"
+#include "HostSuites.h"
+
+namespace {
+
+constexpr bool sameText(const char* a, const char* b)
+{
+    return *a == *b && (*a == '\0' || sameText(a + 1, b + 1));
+}
+
+}  // namespace
+
+#define RECORD(T, size, align) \
+    static_assert(sizeof(T) == (size) && alignof(T) == (align), #T ": size and alignment")
+#define FIELD(T, f, off, size)                                                             \
+    static_assert(offsetof(T, f) == (off) && sizeof(static_cast<T*>(nullptr)->f) == (size), \
+                  #T "." #f ": offset and size")
+#define SLOT(T, f, index) static_assert(offsetof(T, f) == (index) * sizeof(void*), #T "." #f ": slot")
+#define CONSTANT(name, value) static_assert(static_cast<long long>(name) == (value##LL), #name)
+
+static_assert(sizeof(void*) == 8, "the host interface is declared for 64-bit builds");
+
+// The types that differ between the platforms.
+static_assert(sizeof(PF_Boolean) == 1 && sizeof(A_Boolean) == 1, "PF_Boolean: one byte");
+#ifdef _WIN32
+static_assert(std::is_same<PF_Boolean, char>::value, "PF_Boolean: a plain char on Windows");
+static_assert(sizeof(SPBoolean) == 4 && std::is_signed<SPBoolean>::value, "SPBoolean: an int on Windows");
+#else
+static_assert(std::is_same<PF_Boolean, unsigned char>::value, "PF_Boolean: unsigned char on macOS");
+static_assert(sizeof(SPBoolean) == 1 && !std::is_signed<SPBoolean>::value, "SPBoolean: unsigned char on macOS");
+#endif
+static_assert(sizeof(A_HandleSize) == 8 && sizeof(A_u_longlong) == 8, "handle sizes: 64 bits");
+
+// The version word.
+static_assert(PF_VERSION(1, 1, 0, PF_Stage_RELEASE, 1) == 0x00088601u, "PF_VERSION(1, 1, 0, RELEASE, 1)");
+static_assert(PF_VERSION(13, 28, 0, PF_Stage_DEVELOP, 0) == 0x042E0000u, "PF_VERSION(13, 28, 0, DEVELOP, 0)");
+
+// Records: size, alignment, and the offset and size of every field.
+RECORD(PF_InData, 408, 8);
+FIELD(PF_InData, inter, 0, 176);
+FIELD(PF_InData, utils, 176, 8);
+FIELD(PF_InData, effect_ref, 184, 8);
+FIELD(PF_InData, quality, 192, 4);
+FIELD(PF_InData, version, 196, 4);
+FIELD(PF_InData, serial_num, 200, 4);
+FIELD(PF_InData, appl_id, 204, 4);
+FIELD(PF_InData, num_params, 208, 4);
+FIELD(PF_InData, reserved, 212, 4);
+FIELD(PF_InData, what_cpu, 216, 4);
+FIELD(PF_InData, what_fpu, 220, 4);
+FIELD(PF_InData, current_time, 224, 4);
+FIELD(PF_InData, time_step, 228, 4);
+FIELD(PF_InData, total_time, 232, 4);
+FIELD(PF_InData, local_time_step, 236, 4);
+FIELD(PF_InData, time_scale, 240, 4);
+FIELD(PF_InData, field, 244, 4);
+FIELD(PF_InData, shutter_angle, 248, 4);
+FIELD(PF_InData, width, 252, 4);
+FIELD(PF_InData, height, 256, 4);
+FIELD(PF_InData, extent_hint, 260, 16);
+FIELD(PF_InData, output_origin_x, 276, 4);
+FIELD(PF_InData, output_origin_y, 280, 4);
+FIELD(PF_InData, downsample_x, 284, 8);
+FIELD(PF_InData, downsample_y, 292, 8);
+FIELD(PF_InData, pixel_aspect_ratio, 300, 8);
+FIELD(PF_InData, in_flags, 308, 4);
+FIELD(PF_InData, global_data, 312, 8);
+FIELD(PF_InData, sequence_data, 320, 8);
+FIELD(PF_InData, frame_data, 328, 8);
+FIELD(PF_InData, start_sampL, 336, 4);
+FIELD(PF_InData, dur_sampL, 340, 4);
+FIELD(PF_InData, total_sampL, 344, 4);
+FIELD(PF_InData, src_snd, 352, 32);
+FIELD(PF_InData, pica_basicP, 384, 8);
+FIELD(PF_InData, pre_effect_source_origin_x, 392, 4);
+FIELD(PF_InData, pre_effect_source_origin_y, 396, 4);
+FIELD(PF_InData, shutter_phase, 400, 4);
+
+RECORD(PF_OutData, 408, 8);
+FIELD(PF_OutData, my_version, 0, 4);
+FIELD(PF_OutData, name, 4, 32);
+FIELD(PF_OutData, global_data, 40, 8);
+FIELD(PF_OutData, num_params, 48, 4);
+FIELD(PF_OutData, sequence_data, 56, 8);
+FIELD(PF_OutData, flat_sdata_size, 64, 4);
+FIELD(PF_OutData, frame_data, 72, 8);
+FIELD(PF_OutData, width, 80, 4);
+FIELD(PF_OutData, height, 84, 4);
+FIELD(PF_OutData, origin, 88, 8);
+FIELD(PF_OutData, out_flags, 96, 4);
+FIELD(PF_OutData, return_msg, 100, 256);
+FIELD(PF_OutData, start_sampL, 356, 4);
+FIELD(PF_OutData, dur_sampL, 360, 4);
+FIELD(PF_OutData, dest_snd, 368, 32);
+FIELD(PF_OutData, out_flags2, 400, 4);
+
+RECORD(PF_ParamDef, 176, 8);
+FIELD(PF_ParamDef, uu, 0, 4);
+FIELD(PF_ParamDef, uu.id, 0, 4);
+FIELD(PF_ParamDef, uu.change_flag, 0, 4);
+FIELD(PF_ParamDef, ui_flags, 4, 4);
+FIELD(PF_ParamDef, ui_width, 8, 2);
+FIELD(PF_ParamDef, ui_height, 10, 2);
+FIELD(PF_ParamDef, param_type, 12, 4);
+FIELD(PF_ParamDef, name, 16, 32);
+FIELD(PF_ParamDef, flags, 48, 4);
+FIELD(PF_ParamDef, unused, 52, 4);
+FIELD(PF_ParamDef, u, 56, 120);
+
+RECORD(PF_ParamDefUnion, 120, 8);
+FIELD(PF_ParamDefUnion, ld, 0, 120);
+FIELD(PF_ParamDefUnion, sd, 0, 88);
+FIELD(PF_ParamDefUnion, fd, 0, 92);
+FIELD(PF_ParamDefUnion, ad, 0, 16);
+FIELD(PF_ParamDefUnion, bd, 0, 16);
+FIELD(PF_ParamDefUnion, cd, 0, 8);
+FIELD(PF_ParamDefUnion, td, 0, 20);
+FIELD(PF_ParamDefUnion, pd, 0, 16);
+FIELD(PF_ParamDefUnion, fs_d, 0, 88);
+FIELD(PF_ParamDefUnion, arb_d, 0, 32);
+FIELD(PF_ParamDefUnion, path_d, 0, 12);
+FIELD(PF_ParamDefUnion, button_d, 0, 16);
+FIELD(PF_ParamDefUnion, point3d_d, 0, 64);
+
+RECORD(PF_EffectWorld, 120, 8);
+FIELD(PF_EffectWorld, reserved0, 0, 8);
+FIELD(PF_EffectWorld, reserved1, 8, 8);
+FIELD(PF_EffectWorld, world_flags, 16, 4);
+FIELD(PF_EffectWorld, data, 24, 8);
+FIELD(PF_EffectWorld, rowbytes, 32, 4);
+FIELD(PF_EffectWorld, width, 36, 4);
+FIELD(PF_EffectWorld, height, 40, 4);
+FIELD(PF_EffectWorld, extent_hint, 44, 16);
+FIELD(PF_EffectWorld, platform_ref, 64, 8);
+FIELD(PF_EffectWorld, reserved_long1, 72, 4);
+FIELD(PF_EffectWorld, reserved_long4, 80, 8);
+FIELD(PF_EffectWorld, pix_aspect_ratio, 88, 8);
+FIELD(PF_EffectWorld, reserved_long2, 96, 8);
+FIELD(PF_EffectWorld, origin_x, 104, 4);
+FIELD(PF_EffectWorld, origin_y, 108, 4);
+FIELD(PF_EffectWorld, reserved_long3, 112, 4);
+FIELD(PF_EffectWorld, dephault, 116, 4);
+
+RECORD(PF_FixedSliderDef, 92, 4);
+FIELD(PF_FixedSliderDef, value, 0, 4);
+FIELD(PF_FixedSliderDef, value_str, 4, 32);
+FIELD(PF_FixedSliderDef, value_desc, 36, 32);
+FIELD(PF_FixedSliderDef, valid_min, 68, 4);
+FIELD(PF_FixedSliderDef, valid_max, 72, 4);
+FIELD(PF_FixedSliderDef, slider_min, 76, 4);
+FIELD(PF_FixedSliderDef, slider_max, 80, 4);
+FIELD(PF_FixedSliderDef, dephault, 84, 4);
+FIELD(PF_FixedSliderDef, precision, 88, 2);
+FIELD(PF_FixedSliderDef, display_flags, 90, 2);
+
+RECORD(PF_FloatSliderDef, 88, 8);
+FIELD(PF_FloatSliderDef, value, 0, 8);
+FIELD(PF_FloatSliderDef, phase, 8, 8);
+FIELD(PF_FloatSliderDef, value_desc, 16, 32);
+FIELD(PF_FloatSliderDef, valid_min, 48, 4);
+FIELD(PF_FloatSliderDef, valid_max, 52, 4);
+FIELD(PF_FloatSliderDef, slider_min, 56, 4);
+FIELD(PF_FloatSliderDef, slider_max, 60, 4);
+FIELD(PF_FloatSliderDef, dephault, 64, 4);
+FIELD(PF_FloatSliderDef, precision, 68, 2);
+FIELD(PF_FloatSliderDef, display_flags, 70, 2);
+FIELD(PF_FloatSliderDef, fs_flags, 72, 4);
+FIELD(PF_FloatSliderDef, curve_tolerance, 76, 4);
+FIELD(PF_FloatSliderDef, useExponent, 80, 1);
+FIELD(PF_FloatSliderDef, exponent, 84, 4);
+
+RECORD(PF_AngleDef, 16, 4);
+FIELD(PF_AngleDef, value, 0, 4);
+FIELD(PF_AngleDef, dephault, 4, 4);
+FIELD(PF_AngleDef, valid_min, 8, 4);
+FIELD(PF_AngleDef, valid_max, 12, 4);
+
+RECORD(PF_CheckBoxDef, 16, 8);
+FIELD(PF_CheckBoxDef, value, 0, 4);
+FIELD(PF_CheckBoxDef, dephault, 4, 1);
+FIELD(PF_CheckBoxDef, reserved, 5, 1);
+FIELD(PF_CheckBoxDef, reserved1, 6, 2);
+FIELD(PF_CheckBoxDef, u, 8, 8);
+FIELD(PF_CheckBoxDef, u.nameptr, 8, 8);
+
+RECORD(PF_ColorDef, 8, 1);
+FIELD(PF_ColorDef, value, 0, 4);
+FIELD(PF_ColorDef, dephault, 4, 4);
+
+RECORD(PF_PopupDef, 16, 8);
+FIELD(PF_PopupDef, value, 0, 4);
+FIELD(PF_PopupDef, num_choices, 4, 2);
+FIELD(PF_PopupDef, dephault, 6, 2);
+FIELD(PF_PopupDef, u, 8, 8);
+FIELD(PF_PopupDef, u.namesptr, 8, 8);
+
+RECORD(PF_ArbitraryDef, 32, 8);
+FIELD(PF_ArbitraryDef, id, 0, 2);
+FIELD(PF_ArbitraryDef, pad, 2, 2);
+FIELD(PF_ArbitraryDef, dephault, 8, 8);
+FIELD(PF_ArbitraryDef, value, 16, 8);
+FIELD(PF_ArbitraryDef, refconPV, 24, 8);
+
+RECORD(PF_SliderDef, 88, 4);
+FIELD(PF_SliderDef, value, 0, 4);
+FIELD(PF_SliderDef, value_str, 4, 32);
+FIELD(PF_SliderDef, value_desc, 36, 32);
+FIELD(PF_SliderDef, valid_min, 68, 4);
+FIELD(PF_SliderDef, valid_max, 72, 4);
+FIELD(PF_SliderDef, slider_min, 76, 4);
+FIELD(PF_SliderDef, slider_max, 80, 4);
+FIELD(PF_SliderDef, dephault, 84, 4);
+
+RECORD(PF_PointDef, 20, 4);
+FIELD(PF_PointDef, x_value, 0, 4);
+FIELD(PF_PointDef, y_value, 4, 4);
+FIELD(PF_PointDef, reserved, 8, 3);
+FIELD(PF_PointDef, restrict_bounds, 11, 1);
+FIELD(PF_PointDef, x_dephault, 12, 4);
+FIELD(PF_PointDef, y_dephault, 16, 4);
+
+RECORD(PF_EventExtra, 208, 8);
+FIELD(PF_EventExtra, contextH, 0, 8);
+FIELD(PF_EventExtra, e_type, 8, 4);
+FIELD(PF_EventExtra, u, 16, 64);
+FIELD(PF_EventExtra, effect_win, 80, 44);
+FIELD(PF_EventExtra, cbs, 128, 72);
+FIELD(PF_EventExtra, evt_in_flags, 200, 4);
+FIELD(PF_EventExtra, evt_out_flags, 204, 4);
+
+RECORD(PF_EventUnion, 64, 8);
+FIELD(PF_EventUnion, do_click, 0, 64);
+FIELD(PF_EventUnion, draw, 0, 20);
+FIELD(PF_EventUnion, key_down, 0, 20);
+FIELD(PF_EventUnion, adjust_cursor, 0, 16);
+
+RECORD(PF_DoClickEventInfo, 64, 8);
+FIELD(PF_DoClickEventInfo, when, 0, 4);
+FIELD(PF_DoClickEventInfo, screen_point, 4, 8);
+FIELD(PF_DoClickEventInfo, num_clicks, 12, 4);
+FIELD(PF_DoClickEventInfo, modifiers, 16, 4);
+FIELD(PF_DoClickEventInfo, continue_refcon, 24, 32);
+FIELD(PF_DoClickEventInfo, send_drag, 56, 1);
+FIELD(PF_DoClickEventInfo, last_time, 57, 1);
+
+RECORD(PF_DrawEventInfo, 20, 4);
+FIELD(PF_DrawEventInfo, update_rect, 0, 16);
+FIELD(PF_DrawEventInfo, depth, 16, 4);
+
+RECORD(PF_AdjustCursorEventInfo, 16, 4);
+FIELD(PF_AdjustCursorEventInfo, screen_point, 0, 8);
+FIELD(PF_AdjustCursorEventInfo, modifiers, 8, 4);
+FIELD(PF_AdjustCursorEventInfo, set_cursor, 12, 4);
+
+RECORD(PF_KeyDownEvent, 20, 4);
+FIELD(PF_KeyDownEvent, when, 0, 4);
+FIELD(PF_KeyDownEvent, screen_point, 4, 8);
+FIELD(PF_KeyDownEvent, keycode, 12, 4);
+FIELD(PF_KeyDownEvent, modifiers, 16, 4);
+
+RECORD(PF_EffectWindowInfo, 44, 4);
+FIELD(PF_EffectWindowInfo, index, 0, 4);
+FIELD(PF_EffectWindowInfo, area, 4, 4);
+FIELD(PF_EffectWindowInfo, current_frame, 8, 16);
+FIELD(PF_EffectWindowInfo, param_title_frame, 24, 16);
+FIELD(PF_EffectWindowInfo, horiz_offset, 40, 4);
+
+RECORD(PF_Context, 72, 8);
+FIELD(PF_Context, magic, 0, 4);
+FIELD(PF_Context, w_type, 4, 4);
+FIELD(PF_Context, reserved_flt, 8, 8);
+FIELD(PF_Context, plugin_state, 16, 32);
+FIELD(PF_Context, reserved_drawref, 48, 8);
+FIELD(PF_Context, reserved_paneP, 56, 8);
+FIELD(PF_Context, reserved_job_manageP, 64, 8);
+
+RECORD(PF_InteractCallbacks, 176, 8);
+FIELD(PF_InteractCallbacks, checkout_param, 0, 8);
+FIELD(PF_InteractCallbacks, checkin_param, 8, 8);
+FIELD(PF_InteractCallbacks, add_param, 16, 8);
+FIELD(PF_InteractCallbacks, abort, 24, 8);
+FIELD(PF_InteractCallbacks, progress, 32, 8);
+FIELD(PF_InteractCallbacks, register_ui, 40, 8);
+FIELD(PF_InteractCallbacks, checkout_layer_audio, 48, 8);
+FIELD(PF_InteractCallbacks, checkin_layer_audio, 56, 8);
+FIELD(PF_InteractCallbacks, get_audio_data, 64, 8);
+FIELD(PF_InteractCallbacks, reserved_str, 72, 24);
+FIELD(PF_InteractCallbacks, reserved, 96, 80);
+
+RECORD(PF_UtilCallbacks, 552, 8);
+FIELD(PF_UtilCallbacks, begin_sampling, 0, 8);
+FIELD(PF_UtilCallbacks, subpixel_sample, 8, 8);
+FIELD(PF_UtilCallbacks, area_sample, 16, 8);
+FIELD(PF_UtilCallbacks, get_batch_func_is_deprecated, 24, 8);
+FIELD(PF_UtilCallbacks, end_sampling, 32, 8);
+FIELD(PF_UtilCallbacks, composite_rect, 40, 8);
+FIELD(PF_UtilCallbacks, blend, 48, 8);
+FIELD(PF_UtilCallbacks, convolve, 56, 8);
+FIELD(PF_UtilCallbacks, copy, 64, 8);
+FIELD(PF_UtilCallbacks, fill, 72, 8);
+FIELD(PF_UtilCallbacks, gaussian_kernel, 80, 8);
+FIELD(PF_UtilCallbacks, iterate, 88, 8);
+FIELD(PF_UtilCallbacks, premultiply, 96, 8);
+FIELD(PF_UtilCallbacks, premultiply_color, 104, 8);
+FIELD(PF_UtilCallbacks, new_world, 112, 8);
+FIELD(PF_UtilCallbacks, dispose_world, 120, 8);
+FIELD(PF_UtilCallbacks, iterate_origin, 128, 8);
+FIELD(PF_UtilCallbacks, iterate_lut, 136, 8);
+FIELD(PF_UtilCallbacks, transfer_rect, 144, 8);
+FIELD(PF_UtilCallbacks, transform_world, 152, 8);
+FIELD(PF_UtilCallbacks, host_new_handle, 160, 8);
+FIELD(PF_UtilCallbacks, host_lock_handle, 168, 8);
+FIELD(PF_UtilCallbacks, host_unlock_handle, 176, 8);
+FIELD(PF_UtilCallbacks, host_dispose_handle, 184, 8);
+FIELD(PF_UtilCallbacks, get_callback_addr, 192, 8);
+FIELD(PF_UtilCallbacks, app, 200, 8);
+FIELD(PF_UtilCallbacks, ansi, 208, 160);
+FIELD(PF_UtilCallbacks, colorCB, 368, 64);
+FIELD(PF_UtilCallbacks, get_platform_data, 432, 8);
+FIELD(PF_UtilCallbacks, host_get_handle_size, 440, 8);
+FIELD(PF_UtilCallbacks, iterate_origin_non_clip_src, 448, 8);
+FIELD(PF_UtilCallbacks, iterate_generic, 456, 8);
+FIELD(PF_UtilCallbacks, host_resize_handle, 464, 8);
+FIELD(PF_UtilCallbacks, subpixel_sample16, 472, 8);
+FIELD(PF_UtilCallbacks, area_sample16, 480, 8);
+FIELD(PF_UtilCallbacks, fill16, 488, 8);
+FIELD(PF_UtilCallbacks, premultiply_color16, 496, 8);
+FIELD(PF_UtilCallbacks, iterate16, 504, 8);
+FIELD(PF_UtilCallbacks, iterate_origin16, 512, 8);
+FIELD(PF_UtilCallbacks, iterate_origin_non_clip_src16, 520, 8);
+FIELD(PF_UtilCallbacks, get_pixel_data8, 528, 8);
+FIELD(PF_UtilCallbacks, get_pixel_data16, 536, 8);
+FIELD(PF_UtilCallbacks, reserved, 544, 4);
+
+RECORD(PF_ANSICallbacks, 160, 8);
+FIELD(PF_ANSICallbacks, atan, 0, 8);
+FIELD(PF_ANSICallbacks, atan2, 8, 8);
+FIELD(PF_ANSICallbacks, ceil, 16, 8);
+FIELD(PF_ANSICallbacks, cos, 24, 8);
+FIELD(PF_ANSICallbacks, exp, 32, 8);
+FIELD(PF_ANSICallbacks, fabs, 40, 8);
+FIELD(PF_ANSICallbacks, floor, 48, 8);
+FIELD(PF_ANSICallbacks, fmod, 56, 8);
+FIELD(PF_ANSICallbacks, hypot, 64, 8);
+FIELD(PF_ANSICallbacks, log, 72, 8);
+FIELD(PF_ANSICallbacks, log10, 80, 8);
+FIELD(PF_ANSICallbacks, pow, 88, 8);
+FIELD(PF_ANSICallbacks, sin, 96, 8);
+FIELD(PF_ANSICallbacks, sqrt, 104, 8);
+FIELD(PF_ANSICallbacks, tan, 112, 8);
+FIELD(PF_ANSICallbacks, sprintf, 120, 8);
+FIELD(PF_ANSICallbacks, strcpy, 128, 8);
+FIELD(PF_ANSICallbacks, asin, 136, 8);
+FIELD(PF_ANSICallbacks, acos, 144, 8);
+FIELD(PF_ANSICallbacks, ansi_procs, 152, 4);
+
+RECORD(PF_ColorCallbacks, 64, 8);
+FIELD(PF_ColorCallbacks, RGBtoHLS, 0, 8);
+FIELD(PF_ColorCallbacks, HLStoRGB, 8, 8);
+FIELD(PF_ColorCallbacks, RGBtoYIQ, 16, 8);
+FIELD(PF_ColorCallbacks, YIQtoRGB, 24, 8);
+FIELD(PF_ColorCallbacks, Luminance, 32, 8);
+FIELD(PF_ColorCallbacks, Hue, 40, 8);
+FIELD(PF_ColorCallbacks, Lightness, 48, 8);
+FIELD(PF_ColorCallbacks, Saturation, 56, 8);
+
+RECORD(PF_SmartRenderExtra, 16, 8);
+FIELD(PF_SmartRenderExtra, input, 0, 8);
+FIELD(PF_SmartRenderExtra, cb, 8, 8);
+
+RECORD(PF_SmartRenderInput, 72, 8);
+FIELD(PF_SmartRenderInput, output_request, 0, 44);
+FIELD(PF_SmartRenderInput, bitdepth, 44, 2);
+FIELD(PF_SmartRenderInput, pre_render_data, 48, 8);
+FIELD(PF_SmartRenderInput, gpu_data, 56, 8);
+FIELD(PF_SmartRenderInput, what_gpu, 64, 4);
+FIELD(PF_SmartRenderInput, device_index, 68, 4);
+
+RECORD(PF_SmartRenderCallbacks, 24, 8);
+FIELD(PF_SmartRenderCallbacks, checkout_layer_pixels, 0, 8);
+FIELD(PF_SmartRenderCallbacks, checkin_layer_pixels, 8, 8);
+FIELD(PF_SmartRenderCallbacks, checkout_output, 16, 8);
+
+RECORD(PF_PreRenderExtra, 24, 8);
+FIELD(PF_PreRenderExtra, input, 0, 8);
+FIELD(PF_PreRenderExtra, output, 8, 8);
+FIELD(PF_PreRenderExtra, cb, 16, 8);
+
+RECORD(PF_PreRenderInput, 64, 8);
+FIELD(PF_PreRenderInput, output_request, 0, 44);
+FIELD(PF_PreRenderInput, bitdepth, 44, 2);
+FIELD(PF_PreRenderInput, gpu_data, 48, 8);
+FIELD(PF_PreRenderInput, what_gpu, 56, 4);
+FIELD(PF_PreRenderInput, device_index, 60, 4);
+
+RECORD(PF_PreRenderOutput, 56, 8);
+FIELD(PF_PreRenderOutput, result_rect, 0, 16);
+FIELD(PF_PreRenderOutput, max_result_rect, 16, 16);
+FIELD(PF_PreRenderOutput, solid, 32, 1);
+FIELD(PF_PreRenderOutput, reserved, 33, 1);
+FIELD(PF_PreRenderOutput, flags, 34, 2);
+FIELD(PF_PreRenderOutput, pre_render_data, 40, 8);
+FIELD(PF_PreRenderOutput, delete_pre_render_data_func, 48, 8);
+
+RECORD(PF_PreRenderCallbacks, 16, 8);
+FIELD(PF_PreRenderCallbacks, checkout_layer, 0, 8);
+FIELD(PF_PreRenderCallbacks, GuidMixInPtr, 8, 8);
+
+RECORD(PF_RenderRequest, 44, 4);
+FIELD(PF_RenderRequest, rect, 0, 16);
+FIELD(PF_RenderRequest, field, 16, 4);
+FIELD(PF_RenderRequest, channel_mask, 20, 4);
+FIELD(PF_RenderRequest, preserve_rgb_of_zero_alpha, 24, 1);
+FIELD(PF_RenderRequest, unused, 25, 3);
+FIELD(PF_RenderRequest, reserved, 28, 16);
+
+RECORD(PF_CheckoutResult, 76, 4);
+FIELD(PF_CheckoutResult, result_rect, 0, 16);
+FIELD(PF_CheckoutResult, max_result_rect, 16, 16);
+FIELD(PF_CheckoutResult, par, 32, 8);
+FIELD(PF_CheckoutResult, solid, 40, 1);
+FIELD(PF_CheckoutResult, reservedB, 41, 3);
+FIELD(PF_CheckoutResult, ref_width, 44, 4);
+FIELD(PF_CheckoutResult, ref_height, 48, 4);
+FIELD(PF_CheckoutResult, reserved, 52, 24);
+
+RECORD(PF_CustomUIInfo, 44, 4);
+FIELD(PF_CustomUIInfo, reserved, 0, 4);
+FIELD(PF_CustomUIInfo, events, 4, 4);
+FIELD(PF_CustomUIInfo, comp_ui_width, 8, 4);
+FIELD(PF_CustomUIInfo, comp_ui_height, 12, 4);
+FIELD(PF_CustomUIInfo, comp_ui_alignment, 16, 4);
+FIELD(PF_CustomUIInfo, layer_ui_width, 20, 4);
+FIELD(PF_CustomUIInfo, layer_ui_height, 24, 4);
+FIELD(PF_CustomUIInfo, layer_ui_alignment, 28, 4);
+FIELD(PF_CustomUIInfo, preview_ui_width, 32, 4);
+FIELD(PF_CustomUIInfo, preview_ui_height, 36, 4);
+FIELD(PF_CustomUIInfo, preview_ui_alignment, 40, 4);
+
+RECORD(PF_UserChangedParamExtra, 4, 4);
+FIELD(PF_UserChangedParamExtra, param_index, 0, 4);
+
+RECORD(PF_Pixel8, 4, 1);
+FIELD(PF_Pixel8, alpha, 0, 1);
+FIELD(PF_Pixel8, red, 1, 1);
+FIELD(PF_Pixel8, green, 2, 1);
+FIELD(PF_Pixel8, blue, 3, 1);
+
+RECORD(PF_Pixel16, 8, 2);
+FIELD(PF_Pixel16, alpha, 0, 2);
+FIELD(PF_Pixel16, red, 2, 2);
+FIELD(PF_Pixel16, green, 4, 2);
+FIELD(PF_Pixel16, blue, 6, 2);
+
+RECORD(PF_Pixel32, 16, 4);
+FIELD(PF_Pixel32, alpha, 0, 4);
+FIELD(PF_Pixel32, red, 4, 4);
+FIELD(PF_Pixel32, green, 8, 4);
+FIELD(PF_Pixel32, blue, 12, 4);
+
+RECORD(PF_UnionableRect, 16, 4);
+FIELD(PF_UnionableRect, left, 0, 4);
+FIELD(PF_UnionableRect, top, 4, 4);
+FIELD(PF_UnionableRect, right, 8, 4);
+FIELD(PF_UnionableRect, bottom, 12, 4);
+
+RECORD(PF_Point, 8, 4);
+FIELD(PF_Point, h, 0, 4);
+FIELD(PF_Point, v, 4, 4);
+
+RECORD(PF_RationalScale, 8, 4);
+FIELD(PF_RationalScale, num, 0, 4);
+FIELD(PF_RationalScale, den, 4, 4);
+
+RECORD(PF_SpecVersion, 4, 2);
+FIELD(PF_SpecVersion, major, 0, 2);
+FIELD(PF_SpecVersion, minor, 2, 2);
+
+RECORD(SPBasicSuite, 56, 8);
+FIELD(SPBasicSuite, AcquireSuite, 0, 8);
+FIELD(SPBasicSuite, ReleaseSuite, 8, 8);
+FIELD(SPBasicSuite, IsEqual, 16, 8);
+FIELD(SPBasicSuite, AllocateBlock, 24, 8);
+FIELD(SPBasicSuite, FreeBlock, 32, 8);
+FIELD(SPBasicSuite, ReallocateBlock, 40, 8);
+FIELD(SPBasicSuite, Undefined, 48, 8);
+
+RECORD(PF_HandleSuite1, 48, 8);
+FIELD(PF_HandleSuite1, host_new_handle, 0, 8);
+FIELD(PF_HandleSuite1, host_lock_handle, 8, 8);
+FIELD(PF_HandleSuite1, host_unlock_handle, 16, 8);
+FIELD(PF_HandleSuite1, host_dispose_handle, 24, 8);
+FIELD(PF_HandleSuite1, host_get_handle_size, 32, 8);
+FIELD(PF_HandleSuite1, host_resize_handle, 40, 8);
+
+RECORD(PF_WorldSuite2, 24, 8);
+FIELD(PF_WorldSuite2, PF_NewWorld, 0, 8);
+FIELD(PF_WorldSuite2, PF_DisposeWorld, 8, 8);
+FIELD(PF_WorldSuite2, PF_GetPixelFormat, 16, 8);
+
+RECORD(PF_PixelFormatSuite1, 64, 8);
+FIELD(PF_PixelFormatSuite1, AddSupportedPixelFormat, 0, 8);
+FIELD(PF_PixelFormatSuite1, ClearSupportedPixelFormats, 8, 8);
+FIELD(PF_PixelFormatSuite1, NewWorldOfPixelFormat, 16, 8);
+FIELD(PF_PixelFormatSuite1, DisposeWorld, 24, 8);
+FIELD(PF_PixelFormatSuite1, GetPixelFormat, 32, 8);
+FIELD(PF_PixelFormatSuite1, GetBlackForPixelFormat, 40, 8);
+FIELD(PF_PixelFormatSuite1, GetWhiteForPixelFormat, 48, 8);
+FIELD(PF_PixelFormatSuite1, ConvertColorToPixelFormattedData, 56, 8);
+
+RECORD(PF_UtilitySuite4, 104, 8);
+FIELD(PF_UtilitySuite4, GetFilterInstanceID, 0, 8);
+FIELD(PF_UtilitySuite4, GetMediaTimecode, 8, 8);
+FIELD(PF_UtilitySuite4, GetClipSpeed, 16, 8);
+FIELD(PF_UtilitySuite4, GetClipDuration, 24, 8);
+FIELD(PF_UtilitySuite4, GetClipStart, 32, 8);
+FIELD(PF_UtilitySuite4, GetUnscaledClipDuration, 40, 8);
+FIELD(PF_UtilitySuite4, GetUnscaledClipStart, 48, 8);
+FIELD(PF_UtilitySuite4, GetTrackItemStart, 56, 8);
+FIELD(PF_UtilitySuite4, GetMediaFieldType, 64, 8);
+FIELD(PF_UtilitySuite4, GetMediaFrameRate, 72, 8);
+FIELD(PF_UtilitySuite4, GetContainingTimelineID, 80, 8);
+FIELD(PF_UtilitySuite4, GetClipName, 88, 8);
+FIELD(PF_UtilitySuite4, EffectWantsCheckedOutFramesToMatchRenderPipelinePixelFormat, 96, 8);
+
+RECORD(PF_ParamUtilsSuite3, 72, 8);
+FIELD(PF_ParamUtilsSuite3, PF_UpdateParamUI, 0, 8);
+FIELD(PF_ParamUtilsSuite3, PF_GetCurrentState, 8, 8);
+FIELD(PF_ParamUtilsSuite3, PF_AreStatesIdentical, 16, 8);
+FIELD(PF_ParamUtilsSuite3, PF_IsIdenticalCheckout, 24, 8);
+FIELD(PF_ParamUtilsSuite3, PF_FindKeyframeTime, 32, 8);
+FIELD(PF_ParamUtilsSuite3, PF_GetKeyframeCount, 40, 8);
+FIELD(PF_ParamUtilsSuite3, PF_CheckoutKeyframe, 48, 8);
+FIELD(PF_ParamUtilsSuite3, PF_CheckinKeyframe, 56, 8);
+FIELD(PF_ParamUtilsSuite3, PF_KeyIndexToTime, 64, 8);
+
+RECORD(PF_EffectCustomUISuite1, 8, 8);
+FIELD(PF_EffectCustomUISuite1, PF_GetDrawingReference, 0, 8);
+
+RECORD(AEGP_UtilitySuite5, 248, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_ReportInfo, 0, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_GetDriverPluginInitFuncVersion, 8, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_GetDriverImplementationVersion, 16, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_StartQuietErrors, 24, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_EndQuietErrors, 32, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_GetLastErrorMessage, 40, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_StartUndoGroup, 48, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_EndUndoGroup, 56, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_RegisterWithAEGP, 64, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_GetMainHWND, 72, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_ShowHideAllFloaters, 80, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_PaintPalGetForeColor, 88, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_PaintPalGetBackColor, 96, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_PaintPalSetForeColor, 104, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_PaintPalSetBackColor, 112, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_CharPalGetFillColor, 120, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_CharPalGetStrokeColor, 128, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_CharPalSetFillColor, 136, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_CharPalSetStrokeColor, 144, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_CharPalIsFillColorUIFrontmost, 152, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_ConvertFpLongToHSFRatio, 160, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_ConvertHSFRatioToFpLong, 168, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_CauseIdleRoutinesToBeCalled, 176, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_GetSuppressInteractiveUI, 184, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_WriteToOSConsole, 192, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_WriteToDebugLog, 200, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_IsScriptingAvailable, 208, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_ExecuteScript, 216, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_HostIsActivated, 224, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_GetPluginPlatformRef, 232, 8);
+FIELD(AEGP_UtilitySuite5, AEGP_UpdateFontList, 240, 8);
+
+RECORD(AEGP_MemorySuite1, 64, 8);
+FIELD(AEGP_MemorySuite1, AEGP_NewMemHandle, 0, 8);
+FIELD(AEGP_MemorySuite1, AEGP_FreeMemHandle, 8, 8);
+FIELD(AEGP_MemorySuite1, AEGP_LockMemHandle, 16, 8);
+FIELD(AEGP_MemorySuite1, AEGP_UnlockMemHandle, 24, 8);
+FIELD(AEGP_MemorySuite1, AEGP_GetMemHandleSize, 32, 8);
+FIELD(AEGP_MemorySuite1, AEGP_ResizeMemHandle, 40, 8);
+FIELD(AEGP_MemorySuite1, AEGP_SetMemReportingOn, 48, 8);
+FIELD(AEGP_MemorySuite1, AEGP_GetMemStats, 56, 8);
+
+RECORD(DRAWBOT_DrawbotSuite1, 16, 8);
+FIELD(DRAWBOT_DrawbotSuite1, GetSupplier, 0, 8);
+FIELD(DRAWBOT_DrawbotSuite1, GetSurface, 8, 8);
+
+RECORD(DRAWBOT_SupplierSuite1, 104, 8);
+FIELD(DRAWBOT_SupplierSuite1, NewPen, 0, 8);
+FIELD(DRAWBOT_SupplierSuite1, NewBrush, 8, 8);
+FIELD(DRAWBOT_SupplierSuite1, SupportsText, 16, 8);
+FIELD(DRAWBOT_SupplierSuite1, GetDefaultFontSize, 24, 8);
+FIELD(DRAWBOT_SupplierSuite1, NewDefaultFont, 32, 8);
+FIELD(DRAWBOT_SupplierSuite1, NewImageFromBuffer, 40, 8);
+FIELD(DRAWBOT_SupplierSuite1, NewPath, 48, 8);
+FIELD(DRAWBOT_SupplierSuite1, SupportsPixelLayoutBGRA, 56, 8);
+FIELD(DRAWBOT_SupplierSuite1, PrefersPixelLayoutBGRA, 64, 8);
+FIELD(DRAWBOT_SupplierSuite1, SupportsPixelLayoutARGB, 72, 8);
+FIELD(DRAWBOT_SupplierSuite1, PrefersPixelLayoutARGB, 80, 8);
+FIELD(DRAWBOT_SupplierSuite1, RetainObject, 88, 8);
+FIELD(DRAWBOT_SupplierSuite1, ReleaseObject, 96, 8);
+
+RECORD(DRAWBOT_SurfaceSuite2, 136, 8);
+FIELD(DRAWBOT_SurfaceSuite2, PushStateStack, 0, 8);
+FIELD(DRAWBOT_SurfaceSuite2, PopStateStack, 8, 8);
+FIELD(DRAWBOT_SurfaceSuite2, PaintRect, 16, 8);
+FIELD(DRAWBOT_SurfaceSuite2, FillPath, 24, 8);
+FIELD(DRAWBOT_SurfaceSuite2, StrokePath, 32, 8);
+FIELD(DRAWBOT_SurfaceSuite2, Clip, 40, 8);
+FIELD(DRAWBOT_SurfaceSuite2, GetClipBounds, 48, 8);
+FIELD(DRAWBOT_SurfaceSuite2, IsWithinClipBounds, 56, 8);
+FIELD(DRAWBOT_SurfaceSuite2, Transform, 64, 8);
+FIELD(DRAWBOT_SurfaceSuite2, DrawString, 72, 8);
+FIELD(DRAWBOT_SurfaceSuite2, DrawImage, 80, 8);
+FIELD(DRAWBOT_SurfaceSuite2, SetInterpolationPolicy, 88, 8);
+FIELD(DRAWBOT_SurfaceSuite2, GetInterpolationPolicy, 96, 8);
+FIELD(DRAWBOT_SurfaceSuite2, SetAntiAliasPolicy, 104, 8);
+FIELD(DRAWBOT_SurfaceSuite2, GetAntiAliasPolicy, 112, 8);
+FIELD(DRAWBOT_SurfaceSuite2, Flush, 120, 8);
+FIELD(DRAWBOT_SurfaceSuite2, GetTransformToScreenScale, 128, 8);
+
+RECORD(DRAWBOT_PathSuite1, 48, 8);
+FIELD(DRAWBOT_PathSuite1, MoveTo, 0, 8);
+FIELD(DRAWBOT_PathSuite1, LineTo, 8, 8);
+FIELD(DRAWBOT_PathSuite1, BezierTo, 16, 8);
+FIELD(DRAWBOT_PathSuite1, AddRect, 24, 8);
+FIELD(DRAWBOT_PathSuite1, AddArc, 32, 8);
+FIELD(DRAWBOT_PathSuite1, Close, 40, 8);
+
+RECORD(DRAWBOT_PointF32, 8, 4);
+FIELD(DRAWBOT_PointF32, x, 0, 4);
+FIELD(DRAWBOT_PointF32, y, 4, 4);
+
+RECORD(PF_SoundWorld, 32, 8);
+FIELD(PF_SoundWorld, fi, 0, 16);
+FIELD(PF_SoundWorld, num_samples, 16, 4);
+FIELD(PF_SoundWorld, dataP, 24, 8);
+
+RECORD(PF_PathDef, 12, 4);
+FIELD(PF_PathDef, path_id, 0, 4);
+FIELD(PF_PathDef, reserved0, 4, 4);
+FIELD(PF_PathDef, dephault, 8, 4);
+
+RECORD(PF_ButtonDef, 16, 8);
+FIELD(PF_ButtonDef, value, 0, 4);
+FIELD(PF_ButtonDef, u, 8, 8);
+FIELD(PF_ButtonDef, u.namesptr, 8, 8);
+
+RECORD(PF_Point3DDef, 64, 8);
+FIELD(PF_Point3DDef, x_value, 0, 8);
+FIELD(PF_Point3DDef, y_value, 8, 8);
+FIELD(PF_Point3DDef, z_value, 16, 8);
+FIELD(PF_Point3DDef, x_dephault, 24, 8);
+FIELD(PF_Point3DDef, y_dephault, 32, 8);
+FIELD(PF_Point3DDef, z_dephault, 40, 8);
+FIELD(PF_Point3DDef, reserved, 48, 16);
+
+RECORD(PF_EventCallbacks, 72, 8);
+FIELD(PF_EventCallbacks, refcon, 0, 8);
+FIELD(PF_EventCallbacks, layer_to_comp, 8, 8);
+FIELD(PF_EventCallbacks, comp_to_layer, 16, 8);
+FIELD(PF_EventCallbacks, get_comp2layer_xform, 24, 8);
+FIELD(PF_EventCallbacks, get_layer2comp_xform, 32, 8);
+FIELD(PF_EventCallbacks, source_to_frame, 40, 8);
+FIELD(PF_EventCallbacks, frame_to_source, 48, 8);
+FIELD(PF_EventCallbacks, info_draw_color, 56, 8);
+FIELD(PF_EventCallbacks, info_draw_text, 64, 8);
+
+RECORD(PF_SoundFormatInfo, 16, 8);
+FIELD(PF_SoundFormatInfo, rateF, 0, 8);
+FIELD(PF_SoundFormatInfo, num_channels, 8, 2);
+FIELD(PF_SoundFormatInfo, format, 10, 2);
+FIELD(PF_SoundFormatInfo, sample_size, 12, 2);
+
+// Slots of the callback tables and suites: each at its index.
+SLOT(PF_InteractCallbacks, checkout_param, 0);
+SLOT(PF_InteractCallbacks, checkin_param, 1);
+SLOT(PF_InteractCallbacks, add_param, 2);
+SLOT(PF_InteractCallbacks, abort, 3);
+SLOT(PF_InteractCallbacks, progress, 4);
+SLOT(PF_InteractCallbacks, register_ui, 5);
+SLOT(PF_InteractCallbacks, checkout_layer_audio, 6);
+SLOT(PF_InteractCallbacks, checkin_layer_audio, 7);
+SLOT(PF_InteractCallbacks, get_audio_data, 8);
+
+SLOT(PF_UtilCallbacks, begin_sampling, 0);
+SLOT(PF_UtilCallbacks, subpixel_sample, 1);
+SLOT(PF_UtilCallbacks, area_sample, 2);
+SLOT(PF_UtilCallbacks, end_sampling, 4);
+SLOT(PF_UtilCallbacks, composite_rect, 5);
+SLOT(PF_UtilCallbacks, blend, 6);
+SLOT(PF_UtilCallbacks, convolve, 7);
+SLOT(PF_UtilCallbacks, copy, 8);
+SLOT(PF_UtilCallbacks, fill, 9);
+SLOT(PF_UtilCallbacks, gaussian_kernel, 10);
+SLOT(PF_UtilCallbacks, iterate, 11);
+SLOT(PF_UtilCallbacks, premultiply, 12);
+SLOT(PF_UtilCallbacks, premultiply_color, 13);
+SLOT(PF_UtilCallbacks, new_world, 14);
+SLOT(PF_UtilCallbacks, dispose_world, 15);
+SLOT(PF_UtilCallbacks, iterate_origin, 16);
+SLOT(PF_UtilCallbacks, iterate_lut, 17);
+SLOT(PF_UtilCallbacks, transfer_rect, 18);
+SLOT(PF_UtilCallbacks, transform_world, 19);
+SLOT(PF_UtilCallbacks, host_new_handle, 20);
+SLOT(PF_UtilCallbacks, host_lock_handle, 21);
+SLOT(PF_UtilCallbacks, host_unlock_handle, 22);
+SLOT(PF_UtilCallbacks, host_dispose_handle, 23);
+SLOT(PF_UtilCallbacks, get_callback_addr, 24);
+SLOT(PF_UtilCallbacks, app, 25);
+SLOT(PF_UtilCallbacks, ansi.atan, 26);
+SLOT(PF_UtilCallbacks, ansi.atan2, 27);
+SLOT(PF_UtilCallbacks, ansi.ceil, 28);
+SLOT(PF_UtilCallbacks, ansi.cos, 29);
+SLOT(PF_UtilCallbacks, ansi.exp, 30);
+SLOT(PF_UtilCallbacks, ansi.fabs, 31);
+SLOT(PF_UtilCallbacks, ansi.floor, 32);
+SLOT(PF_UtilCallbacks, ansi.fmod, 33);
+SLOT(PF_UtilCallbacks, ansi.hypot, 34);
+SLOT(PF_UtilCallbacks, ansi.log, 35);
+SLOT(PF_UtilCallbacks, ansi.log10, 36);
+SLOT(PF_UtilCallbacks, ansi.pow, 37);
+SLOT(PF_UtilCallbacks, ansi.sin, 38);
+SLOT(PF_UtilCallbacks, ansi.sqrt, 39);
+SLOT(PF_UtilCallbacks, ansi.tan, 40);
+SLOT(PF_UtilCallbacks, ansi.sprintf, 41);
+SLOT(PF_UtilCallbacks, ansi.strcpy, 42);
+SLOT(PF_UtilCallbacks, ansi.asin, 43);
+SLOT(PF_UtilCallbacks, ansi.acos, 44);
+SLOT(PF_UtilCallbacks, colorCB.RGBtoHLS, 46);
+SLOT(PF_UtilCallbacks, colorCB.HLStoRGB, 47);
+SLOT(PF_UtilCallbacks, colorCB.RGBtoYIQ, 48);
+SLOT(PF_UtilCallbacks, colorCB.YIQtoRGB, 49);
+SLOT(PF_UtilCallbacks, colorCB.Luminance, 50);
+SLOT(PF_UtilCallbacks, colorCB.Hue, 51);
+SLOT(PF_UtilCallbacks, colorCB.Lightness, 52);
+SLOT(PF_UtilCallbacks, colorCB.Saturation, 53);
+SLOT(PF_UtilCallbacks, get_platform_data, 54);
+SLOT(PF_UtilCallbacks, host_get_handle_size, 55);
+SLOT(PF_UtilCallbacks, iterate_origin_non_clip_src, 56);
+SLOT(PF_UtilCallbacks, iterate_generic, 57);
+SLOT(PF_UtilCallbacks, host_resize_handle, 58);
+SLOT(PF_UtilCallbacks, subpixel_sample16, 59);
+SLOT(PF_UtilCallbacks, area_sample16, 60);
+SLOT(PF_UtilCallbacks, fill16, 61);
+SLOT(PF_UtilCallbacks, premultiply_color16, 62);
+SLOT(PF_UtilCallbacks, iterate16, 63);
+SLOT(PF_UtilCallbacks, iterate_origin16, 64);
+SLOT(PF_UtilCallbacks, iterate_origin_non_clip_src16, 65);
+SLOT(PF_UtilCallbacks, get_pixel_data8, 66);
+SLOT(PF_UtilCallbacks, get_pixel_data16, 67);
+
+SLOT(PF_ANSICallbacks, atan, 0);
+SLOT(PF_ANSICallbacks, atan2, 1);
+SLOT(PF_ANSICallbacks, ceil, 2);
+SLOT(PF_ANSICallbacks, cos, 3);
+SLOT(PF_ANSICallbacks, exp, 4);
+SLOT(PF_ANSICallbacks, fabs, 5);
+SLOT(PF_ANSICallbacks, floor, 6);
+SLOT(PF_ANSICallbacks, fmod, 7);
+SLOT(PF_ANSICallbacks, hypot, 8);
+SLOT(PF_ANSICallbacks, log, 9);
+SLOT(PF_ANSICallbacks, log10, 10);
+SLOT(PF_ANSICallbacks, pow, 11);
+SLOT(PF_ANSICallbacks, sin, 12);
+SLOT(PF_ANSICallbacks, sqrt, 13);
+SLOT(PF_ANSICallbacks, tan, 14);
+SLOT(PF_ANSICallbacks, sprintf, 15);
+SLOT(PF_ANSICallbacks, strcpy, 16);
+SLOT(PF_ANSICallbacks, asin, 17);
+SLOT(PF_ANSICallbacks, acos, 18);
+
+SLOT(PF_ColorCallbacks, RGBtoHLS, 0);
+SLOT(PF_ColorCallbacks, HLStoRGB, 1);
+SLOT(PF_ColorCallbacks, RGBtoYIQ, 2);
+SLOT(PF_ColorCallbacks, YIQtoRGB, 3);
+SLOT(PF_ColorCallbacks, Luminance, 4);
+SLOT(PF_ColorCallbacks, Hue, 5);
+SLOT(PF_ColorCallbacks, Lightness, 6);
+SLOT(PF_ColorCallbacks, Saturation, 7);
+
+SLOT(PF_SmartRenderCallbacks, checkout_layer_pixels, 0);
+SLOT(PF_SmartRenderCallbacks, checkin_layer_pixels, 1);
+SLOT(PF_SmartRenderCallbacks, checkout_output, 2);
+
+SLOT(PF_PreRenderCallbacks, checkout_layer, 0);
+SLOT(PF_PreRenderCallbacks, GuidMixInPtr, 1);
+
+SLOT(SPBasicSuite, AcquireSuite, 0);
+SLOT(SPBasicSuite, ReleaseSuite, 1);
+SLOT(SPBasicSuite, IsEqual, 2);
+SLOT(SPBasicSuite, AllocateBlock, 3);
+SLOT(SPBasicSuite, FreeBlock, 4);
+SLOT(SPBasicSuite, ReallocateBlock, 5);
+SLOT(SPBasicSuite, Undefined, 6);
+
+SLOT(PF_HandleSuite1, host_new_handle, 0);
+SLOT(PF_HandleSuite1, host_lock_handle, 1);
+SLOT(PF_HandleSuite1, host_unlock_handle, 2);
+SLOT(PF_HandleSuite1, host_dispose_handle, 3);
+SLOT(PF_HandleSuite1, host_get_handle_size, 4);
+SLOT(PF_HandleSuite1, host_resize_handle, 5);
+
+SLOT(PF_WorldSuite2, PF_NewWorld, 0);
+SLOT(PF_WorldSuite2, PF_DisposeWorld, 1);
+SLOT(PF_WorldSuite2, PF_GetPixelFormat, 2);
+
+SLOT(PF_PixelFormatSuite1, AddSupportedPixelFormat, 0);
+SLOT(PF_PixelFormatSuite1, ClearSupportedPixelFormats, 1);
+SLOT(PF_PixelFormatSuite1, NewWorldOfPixelFormat, 2);
+SLOT(PF_PixelFormatSuite1, DisposeWorld, 3);
+SLOT(PF_PixelFormatSuite1, GetPixelFormat, 4);
+SLOT(PF_PixelFormatSuite1, GetBlackForPixelFormat, 5);
+SLOT(PF_PixelFormatSuite1, GetWhiteForPixelFormat, 6);
+SLOT(PF_PixelFormatSuite1, ConvertColorToPixelFormattedData, 7);
+
+SLOT(PF_UtilitySuite4, GetFilterInstanceID, 0);
+SLOT(PF_UtilitySuite4, GetMediaTimecode, 1);
+SLOT(PF_UtilitySuite4, GetClipSpeed, 2);
+SLOT(PF_UtilitySuite4, GetClipDuration, 3);
+SLOT(PF_UtilitySuite4, GetClipStart, 4);
+SLOT(PF_UtilitySuite4, GetUnscaledClipDuration, 5);
+SLOT(PF_UtilitySuite4, GetUnscaledClipStart, 6);
+SLOT(PF_UtilitySuite4, GetTrackItemStart, 7);
+SLOT(PF_UtilitySuite4, GetMediaFieldType, 8);
+SLOT(PF_UtilitySuite4, GetMediaFrameRate, 9);
+SLOT(PF_UtilitySuite4, GetContainingTimelineID, 10);
+SLOT(PF_UtilitySuite4, GetClipName, 11);
+SLOT(PF_UtilitySuite4, EffectWantsCheckedOutFramesToMatchRenderPipelinePixelFormat, 12);
+
+SLOT(PF_ParamUtilsSuite3, PF_UpdateParamUI, 0);
+SLOT(PF_ParamUtilsSuite3, PF_GetCurrentState, 1);
+SLOT(PF_ParamUtilsSuite3, PF_AreStatesIdentical, 2);
+SLOT(PF_ParamUtilsSuite3, PF_IsIdenticalCheckout, 3);
+SLOT(PF_ParamUtilsSuite3, PF_FindKeyframeTime, 4);
+SLOT(PF_ParamUtilsSuite3, PF_GetKeyframeCount, 5);
+SLOT(PF_ParamUtilsSuite3, PF_CheckoutKeyframe, 6);
+SLOT(PF_ParamUtilsSuite3, PF_CheckinKeyframe, 7);
+SLOT(PF_ParamUtilsSuite3, PF_KeyIndexToTime, 8);
+
+SLOT(PF_EffectCustomUISuite1, PF_GetDrawingReference, 0);
+
+SLOT(AEGP_UtilitySuite5, AEGP_ReportInfo, 0);
+SLOT(AEGP_UtilitySuite5, AEGP_GetDriverPluginInitFuncVersion, 1);
+SLOT(AEGP_UtilitySuite5, AEGP_GetDriverImplementationVersion, 2);
+SLOT(AEGP_UtilitySuite5, AEGP_StartQuietErrors, 3);
+SLOT(AEGP_UtilitySuite5, AEGP_EndQuietErrors, 4);
+SLOT(AEGP_UtilitySuite5, AEGP_GetLastErrorMessage, 5);
+SLOT(AEGP_UtilitySuite5, AEGP_StartUndoGroup, 6);
+SLOT(AEGP_UtilitySuite5, AEGP_EndUndoGroup, 7);
+SLOT(AEGP_UtilitySuite5, AEGP_RegisterWithAEGP, 8);
+SLOT(AEGP_UtilitySuite5, AEGP_GetMainHWND, 9);
+SLOT(AEGP_UtilitySuite5, AEGP_ShowHideAllFloaters, 10);
+SLOT(AEGP_UtilitySuite5, AEGP_PaintPalGetForeColor, 11);
+SLOT(AEGP_UtilitySuite5, AEGP_PaintPalGetBackColor, 12);
+SLOT(AEGP_UtilitySuite5, AEGP_PaintPalSetForeColor, 13);
+SLOT(AEGP_UtilitySuite5, AEGP_PaintPalSetBackColor, 14);
+SLOT(AEGP_UtilitySuite5, AEGP_CharPalGetFillColor, 15);
+SLOT(AEGP_UtilitySuite5, AEGP_CharPalGetStrokeColor, 16);
+SLOT(AEGP_UtilitySuite5, AEGP_CharPalSetFillColor, 17);
+SLOT(AEGP_UtilitySuite5, AEGP_CharPalSetStrokeColor, 18);
+SLOT(AEGP_UtilitySuite5, AEGP_CharPalIsFillColorUIFrontmost, 19);
+SLOT(AEGP_UtilitySuite5, AEGP_ConvertFpLongToHSFRatio, 20);
+SLOT(AEGP_UtilitySuite5, AEGP_ConvertHSFRatioToFpLong, 21);
+SLOT(AEGP_UtilitySuite5, AEGP_CauseIdleRoutinesToBeCalled, 22);
+SLOT(AEGP_UtilitySuite5, AEGP_GetSuppressInteractiveUI, 23);
+SLOT(AEGP_UtilitySuite5, AEGP_WriteToOSConsole, 24);
+SLOT(AEGP_UtilitySuite5, AEGP_WriteToDebugLog, 25);
+SLOT(AEGP_UtilitySuite5, AEGP_IsScriptingAvailable, 26);
+SLOT(AEGP_UtilitySuite5, AEGP_ExecuteScript, 27);
+SLOT(AEGP_UtilitySuite5, AEGP_HostIsActivated, 28);
+SLOT(AEGP_UtilitySuite5, AEGP_GetPluginPlatformRef, 29);
+SLOT(AEGP_UtilitySuite5, AEGP_UpdateFontList, 30);
+
+SLOT(AEGP_MemorySuite1, AEGP_NewMemHandle, 0);
+SLOT(AEGP_MemorySuite1, AEGP_FreeMemHandle, 1);
+SLOT(AEGP_MemorySuite1, AEGP_LockMemHandle, 2);
+SLOT(AEGP_MemorySuite1, AEGP_UnlockMemHandle, 3);
+SLOT(AEGP_MemorySuite1, AEGP_GetMemHandleSize, 4);
+SLOT(AEGP_MemorySuite1, AEGP_ResizeMemHandle, 5);
+SLOT(AEGP_MemorySuite1, AEGP_SetMemReportingOn, 6);
+SLOT(AEGP_MemorySuite1, AEGP_GetMemStats, 7);
+
+SLOT(DRAWBOT_DrawbotSuite1, GetSupplier, 0);
+SLOT(DRAWBOT_DrawbotSuite1, GetSurface, 1);
+
+SLOT(DRAWBOT_SupplierSuite1, NewPen, 0);
+SLOT(DRAWBOT_SupplierSuite1, NewBrush, 1);
+SLOT(DRAWBOT_SupplierSuite1, SupportsText, 2);
+SLOT(DRAWBOT_SupplierSuite1, GetDefaultFontSize, 3);
+SLOT(DRAWBOT_SupplierSuite1, NewDefaultFont, 4);
+SLOT(DRAWBOT_SupplierSuite1, NewImageFromBuffer, 5);
+SLOT(DRAWBOT_SupplierSuite1, NewPath, 6);
+SLOT(DRAWBOT_SupplierSuite1, SupportsPixelLayoutBGRA, 7);
+SLOT(DRAWBOT_SupplierSuite1, PrefersPixelLayoutBGRA, 8);
+SLOT(DRAWBOT_SupplierSuite1, SupportsPixelLayoutARGB, 9);
+SLOT(DRAWBOT_SupplierSuite1, PrefersPixelLayoutARGB, 10);
+SLOT(DRAWBOT_SupplierSuite1, RetainObject, 11);
+SLOT(DRAWBOT_SupplierSuite1, ReleaseObject, 12);
+
+SLOT(DRAWBOT_SurfaceSuite2, PushStateStack, 0);
+SLOT(DRAWBOT_SurfaceSuite2, PopStateStack, 1);
+SLOT(DRAWBOT_SurfaceSuite2, PaintRect, 2);
+SLOT(DRAWBOT_SurfaceSuite2, FillPath, 3);
+SLOT(DRAWBOT_SurfaceSuite2, StrokePath, 4);
+SLOT(DRAWBOT_SurfaceSuite2, Clip, 5);
+SLOT(DRAWBOT_SurfaceSuite2, GetClipBounds, 6);
+SLOT(DRAWBOT_SurfaceSuite2, IsWithinClipBounds, 7);
+SLOT(DRAWBOT_SurfaceSuite2, Transform, 8);
+SLOT(DRAWBOT_SurfaceSuite2, DrawString, 9);
+SLOT(DRAWBOT_SurfaceSuite2, DrawImage, 10);
+SLOT(DRAWBOT_SurfaceSuite2, SetInterpolationPolicy, 11);
+SLOT(DRAWBOT_SurfaceSuite2, GetInterpolationPolicy, 12);
+SLOT(DRAWBOT_SurfaceSuite2, SetAntiAliasPolicy, 13);
+SLOT(DRAWBOT_SurfaceSuite2, GetAntiAliasPolicy, 14);
+SLOT(DRAWBOT_SurfaceSuite2, Flush, 15);
+SLOT(DRAWBOT_SurfaceSuite2, GetTransformToScreenScale, 16);
+
+SLOT(DRAWBOT_PathSuite1, MoveTo, 0);
+SLOT(DRAWBOT_PathSuite1, LineTo, 1);
+SLOT(DRAWBOT_PathSuite1, BezierTo, 2);
+SLOT(DRAWBOT_PathSuite1, AddRect, 3);
+SLOT(DRAWBOT_PathSuite1, AddArc, 4);
+SLOT(DRAWBOT_PathSuite1, Close, 5);
+
+// Type aliases: the same record under another name.
+static_assert(std::is_same<PF_ContextH, PF_Context*>::value, "PF_ContextH");
+static_assert(std::is_same<PF_LRect, PF_UnionableRect>::value, "PF_LRect");
+static_assert(std::is_same<PF_LayerDef, PF_EffectWorld>::value, "PF_LayerDef");
+static_assert(std::is_same<PF_Pixel, PF_Pixel8>::value, "PF_Pixel");
+static_assert(std::is_same<PF_PixelFloat, PF_Pixel32>::value, "PF_PixelFloat");
+static_assert(std::is_same<PF_PixelPtr, PF_Pixel8*>::value, "PF_PixelPtr");
+static_assert(std::is_same<PF_Rect, PF_UnionableRect>::value, "PF_Rect");
+static_assert(std::is_same<PF_UnionablePixel, PF_Pixel8>::value, "PF_UnionablePixel");
+static_assert(std::is_same<_PF_UtilCallbacks, PF_UtilCallbacks>::value, "_PF_UtilCallbacks");
+
+// Constants: every selector, flag, code, length and suite name declared here.
+CONSTANT(A_Err_NONE, 0);
+CONSTANT(A_Err_GENERIC, 1);
+CONSTANT(A_Err_STRUCT, 2);
+CONSTANT(A_Err_PARAMETER, 3);
+CONSTANT(A_Err_ALLOC, 4);
+CONSTANT(A_Err_WRONG_THREAD, 5);
+CONSTANT(A_Err_CONST_PROJECT_MODIFICATION, 6);
+CONSTANT(A_Err_MISSING_SUITE, 13);
+CONSTANT(PF_Stage_DEVELOP, 0);
+CONSTANT(PF_Stage_ALPHA, 1);
+CONSTANT(PF_Stage_BETA, 2);
+CONSTANT(PF_Stage_RELEASE, 3);
+CONSTANT(PF_Quality_DRAWING_AUDIO, -1);
+CONSTANT(PF_Quality_LO, 0);
+CONSTANT(PF_Quality_HI, 1);
+CONSTANT(PF_Field_FRAME, 0);
+CONSTANT(PF_Field_UPPER, 1);
+CONSTANT(PF_Field_LOWER, 2);
+CONSTANT(PF_Param_RESERVED, -1);
+CONSTANT(PF_Param_LAYER, 0);
+CONSTANT(PF_Param_SLIDER, 1);
+CONSTANT(PF_Param_FIX_SLIDER, 2);
+CONSTANT(PF_Param_ANGLE, 3);
+CONSTANT(PF_Param_CHECKBOX, 4);
+CONSTANT(PF_Param_COLOR, 5);
+CONSTANT(PF_Param_POINT, 6);
+CONSTANT(PF_Param_POPUP, 7);
+CONSTANT(PF_Param_CUSTOM, 8);
+CONSTANT(PF_Param_NO_DATA, 9);
+CONSTANT(PF_Param_FLOAT_SLIDER, 10);
+CONSTANT(PF_Param_ARBITRARY_DATA, 11);
+CONSTANT(PF_Param_PATH, 12);
+CONSTANT(PF_Param_GROUP_START, 13);
+CONSTANT(PF_Param_GROUP_END, 14);
+CONSTANT(PF_Param_BUTTON, 15);
+CONSTANT(PF_Param_POINT_3D, 18);
+CONSTANT(PF_ParamFlag_CANNOT_TIME_VARY, 2);
+CONSTANT(PF_ParamFlag_CANNOT_INTERP, 4);
+CONSTANT(PF_ParamFlag_COLLAPSE_TWIRLY, 32);
+CONSTANT(PF_ParamFlag_SUPERVISE, 64);
+CONSTANT(PF_ParamFlag_START_COLLAPSED, 32);
+CONSTANT(PF_ParamFlag_USE_VALUE_FOR_OLD_PROJECTS, 128);
+CONSTANT(PF_ParamFlag_EXCLUDE_FROM_HAVE_INPUTS_CHANGED, 256);
+CONSTANT(PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN, 512);
+CONSTANT(PF_Err_NONE, 0);
+CONSTANT(PF_Err_OUT_OF_MEMORY, 4);
+CONSTANT(PF_Err_INTERNAL_STRUCT_DAMAGED, 512);
+CONSTANT(PF_Err_INVALID_INDEX, 513);
+CONSTANT(PF_Err_UNRECOGNIZED_PARAM_TYPE, 514);
+CONSTANT(PF_Err_INVALID_CALLBACK, 515);
+CONSTANT(PF_Err_BAD_CALLBACK_PARAM, 516);
+CONSTANT(PF_Interrupt_CANCEL, 517);
+CONSTANT(PF_Err_CANNOT_PARSE_KEYFRAME_TEXT, 518);
+CONSTANT(PF_WorldFlag_DEEP, 1);
+CONSTANT(PF_WorldFlag_WRITEABLE, 2);
+CONSTANT(PF_OutFlag_NONE, 0);
+CONSTANT(PF_OutFlag_KEEP_RESOURCE_OPEN, 1);
+CONSTANT(PF_OutFlag_WIDE_TIME_INPUT, 2);
+CONSTANT(PF_OutFlag_NON_PARAM_VARY, 4);
+CONSTANT(PF_OutFlag_SEQUENCE_DATA_NEEDS_FLATTENING, 16);
+CONSTANT(PF_OutFlag_I_DO_DIALOG, 32);
+CONSTANT(PF_OutFlag_USE_OUTPUT_EXTENT, 64);
+CONSTANT(PF_OutFlag_SEND_DO_DIALOG, 128);
+CONSTANT(PF_OutFlag_DISPLAY_ERROR_MESSAGE, 256);
+CONSTANT(PF_OutFlag_I_EXPAND_BUFFER, 512);
+CONSTANT(PF_OutFlag_PIX_INDEPENDENT, 1024);
+CONSTANT(PF_OutFlag_I_WRITE_INPUT_BUFFER, 2048);
+CONSTANT(PF_OutFlag_I_SHRINK_BUFFER, 4096);
+CONSTANT(PF_OutFlag_WORKS_IN_PLACE, 8192);
+CONSTANT(PF_OutFlag_CUSTOM_UI, 32768);
+CONSTANT(PF_OutFlag_REFRESH_UI, 131072);
+CONSTANT(PF_OutFlag_NOP_RENDER, 262144);
+CONSTANT(PF_OutFlag_I_USE_SHUTTER_ANGLE, 524288);
+CONSTANT(PF_OutFlag_I_USE_AUDIO, 1048576);
+CONSTANT(PF_OutFlag_I_AM_OBSOLETE, 2097152);
+CONSTANT(PF_OutFlag_FORCE_RERENDER, 4194304);
+CONSTANT(PF_OutFlag_PiPL_OVERRIDES_OUTDATA_OUTFLAGS, 8388608);
+CONSTANT(PF_OutFlag_I_HAVE_EXTERNAL_DEPENDENCIES, 16777216);
+CONSTANT(PF_OutFlag_DEEP_COLOR_AWARE, 33554432);
+CONSTANT(PF_OutFlag_SEND_UPDATE_PARAMS_UI, 67108864);
+CONSTANT(PF_OutFlag_AUDIO_FLOAT_ONLY, 134217728);
+CONSTANT(PF_OutFlag_AUDIO_IIR, 268435456);
+CONSTANT(PF_OutFlag_I_SYNTHESIZE_AUDIO, 536870912);
+CONSTANT(PF_OutFlag_AUDIO_EFFECT_TOO, 1073741824);
+CONSTANT(PF_OutFlag2_NONE, 0);
+CONSTANT(PF_OutFlag2_SUPPORTS_QUERY_DYNAMIC_FLAGS, 1);
+CONSTANT(PF_OutFlag2_I_USE_3D_CAMERA, 2);
+CONSTANT(PF_OutFlag2_I_USE_3D_LIGHTS, 4);
+CONSTANT(PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG, 8);
+CONSTANT(PF_OutFlag2_I_AM_THREADSAFE, 16);
+CONSTANT(PF_OutFlag2_CAN_COMBINE_WITH_DESTINATION, 32);
+CONSTANT(PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS, 64);
+CONSTANT(PF_OutFlag2_REVEALS_ZERO_ALPHA, 128);
+CONSTANT(PF_OutFlag2_PRESERVES_FULLY_OPAQUE_PIXELS, 256);
+CONSTANT(PF_OutFlag2_SUPPORTS_SMART_RENDER, 1024);
+CONSTANT(PF_OutFlag2_FLOAT_COLOR_AWARE, 4096);
+CONSTANT(PF_OutFlag2_I_USE_COLORSPACE_ENUMERATION, 8192);
+CONSTANT(PF_OutFlag2_I_AM_DEPRECATED, 16384);
+CONSTANT(PF_OutFlag2_PPRO_DO_NOT_CLONE_SEQUENCE_DATA_FOR_RENDER, 32768);
+CONSTANT(PF_OutFlag2_AUTOMATIC_WIDE_TIME_INPUT, 131072);
+CONSTANT(PF_OutFlag2_I_USE_TIMECODE, 262144);
+CONSTANT(PF_OutFlag2_DEPENDS_ON_UNREFERENCED_MASKS, 524288);
+CONSTANT(PF_OutFlag2_OUTPUT_IS_WATERMARKED, 1048576);
+CONSTANT(PF_OutFlag2_I_MIX_GUID_DEPENDENCIES, 2097152);
+CONSTANT(PF_OutFlag2_AE13_5_THREADSAFE, 4194304);
+CONSTANT(PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA, 8388608);
+CONSTANT(PF_OutFlag2_CUSTOM_UI_ASYNC_MANAGER, 16777216);
+CONSTANT(PF_OutFlag2_SUPPORTS_GPU_RENDER_F32, 33554432);
+CONSTANT(PF_OutFlag2_SUPPORTS_THREADED_RENDERING, 134217728);
+CONSTANT(PF_InFlag_NONE, 0);
+CONSTANT(PF_InFlag_PROJECT_IS_RENDER_ONLY, 1);
+CONSTANT(PF_Cmd_ABOUT, 0);
+CONSTANT(PF_Cmd_GLOBAL_SETUP, 1);
+CONSTANT(PF_Cmd_UNUSED_0, 2);
+CONSTANT(PF_Cmd_GLOBAL_SETDOWN, 3);
+CONSTANT(PF_Cmd_PARAMS_SETUP, 4);
+CONSTANT(PF_Cmd_SEQUENCE_SETUP, 5);
+CONSTANT(PF_Cmd_SEQUENCE_RESETUP, 6);
+CONSTANT(PF_Cmd_SEQUENCE_FLATTEN, 7);
+CONSTANT(PF_Cmd_SEQUENCE_SETDOWN, 8);
+CONSTANT(PF_Cmd_DO_DIALOG, 9);
+CONSTANT(PF_Cmd_FRAME_SETUP, 10);
+CONSTANT(PF_Cmd_RENDER, 11);
+CONSTANT(PF_Cmd_FRAME_SETDOWN, 12);
+CONSTANT(PF_Cmd_USER_CHANGED_PARAM, 13);
+CONSTANT(PF_Cmd_UPDATE_PARAMS_UI, 14);
+CONSTANT(PF_Cmd_EVENT, 15);
+CONSTANT(PF_Cmd_GET_EXTERNAL_DEPENDENCIES, 16);
+CONSTANT(PF_Cmd_COMPLETELY_GENERAL, 17);
+CONSTANT(PF_Cmd_QUERY_DYNAMIC_FLAGS, 18);
+CONSTANT(PF_Cmd_AUDIO_RENDER, 19);
+CONSTANT(PF_Cmd_AUDIO_SETUP, 20);
+CONSTANT(PF_Cmd_AUDIO_SETDOWN, 21);
+CONSTANT(PF_Cmd_ARBITRARY_CALLBACK, 22);
+CONSTANT(PF_Cmd_SMART_PRE_RENDER, 23);
+CONSTANT(PF_Cmd_SMART_RENDER, 24);
+CONSTANT(PF_Cmd_RESERVED1, 25);
+CONSTANT(PF_Cmd_RESERVED2, 26);
+CONSTANT(PF_Cmd_RESERVED3, 27);
+CONSTANT(PF_Cmd_GET_FLATTENED_SEQUENCE_DATA, 28);
+CONSTANT(PF_Cmd_TRANSLATE_PARAMS_TO_PREFS, 29);
+CONSTANT(PF_Cmd_RESERVED4, 30);
+CONSTANT(PF_Cmd_SMART_RENDER_GPU, 31);
+CONSTANT(PF_Cmd_GPU_DEVICE_SETUP, 32);
+CONSTANT(PF_Cmd_GPU_DEVICE_SETDOWN, 33);
+CONSTANT(PF_Cmd_NUM_CMDS, 34);
+CONSTANT(PF_ValueDisplayFlag_NONE, 0);
+CONSTANT(PF_ValueDisplayFlag_PERCENT, 1);
+CONSTANT(PF_ValueDisplayFlag_PIXEL, 2);
+CONSTANT(PF_ValueDisplayFlag_REVERSE, 8);
+CONSTANT(PF_FSliderFlag_NONE, 0);
+CONSTANT(PF_FSliderFlag_WANT_PHASE, 1);
+CONSTANT(PF_PUI_NONE, 0);
+CONSTANT(PF_PUI_TOPIC, 1);
+CONSTANT(PF_PUI_CONTROL, 2);
+CONSTANT(PF_PUI_STD_CONTROL_ONLY, 4);
+CONSTANT(PF_PUI_NO_ECW_UI, 8);
+CONSTANT(PF_PUI_ECW_SEPARATOR, 16);
+CONSTANT(PF_PUI_DISABLED, 32);
+CONSTANT(PF_PUI_DONT_ERASE_TOPIC, 64);
+CONSTANT(PF_PUI_DONT_ERASE_CONTROL, 128);
+CONSTANT(PF_PUI_RADIO_BUTTON, 256);
+CONSTANT(PF_PUI_INVISIBLE, 512);
+CONSTANT(PF_ChangeFlag_NONE, 0);
+CONSTANT(PF_ChangeFlag_CHANGED_VALUE, 1);
+CONSTANT(PF_ChangeFlag_SET_TO_VARY, 4);
+CONSTANT(PF_ChangeFlag_SET_TO_CONSTANT, 8);
+CONSTANT(PF_ChannelMask_ALPHA, 1);
+CONSTANT(PF_ChannelMask_RED, 2);
+CONSTANT(PF_ChannelMask_GREEN, 4);
+CONSTANT(PF_ChannelMask_BLUE, 8);
+CONSTANT(PF_ChannelMask_ARGB, 15);
+CONSTANT(PF_GPU_Framework_NONE, 0);
+CONSTANT(PF_GPU_Framework_OPENCL, 1);
+CONSTANT(PF_GPU_Framework_METAL, 2);
+CONSTANT(PF_GPU_Framework_CUDA, 3);
+CONSTANT(PF_RenderOutputFlag_RETURNS_EXTRA_PIXELS, 1);
+CONSTANT(PF_RenderOutputFlag_GPU_RENDER_POSSIBLE, 2);
+CONSTANT(PF_PlatData_MAIN_WND, 0);
+CONSTANT(PF_PlatData_EXE_FILE_PATH_DEPRECATED, 1);
+CONSTANT(PF_PlatData_RES_FILE_PATH_DEPRECATED, 2);
+CONSTANT(PF_PlatData_RES_REFNUM, 3);
+CONSTANT(PF_PlatData_RES_DLLINSTANCE, 4);
+CONSTANT(PF_PlatData_SP_PLUG_REF, 5);
+CONSTANT(PF_PlatData_BUNDLE_REF, 6);
+CONSTANT(PF_PlatData_EXE_FILE_PATH_W, 7);
+CONSTANT(PF_PlatData_RES_FILE_PATH_W, 8);
+CONSTANT(PF_PixelFormat_ARGB32, 1650946657);
+CONSTANT(PF_PixelFormat_ARGB64, 909206881);
+CONSTANT(PF_PixelFormat_ARGB128, 842229089);
+CONSTANT(PF_PixelFormat_GPU_BGRA128, 1094992704);
+CONSTANT(PF_PixelFormat_BGRA32, 1634887522);
+CONSTANT(PF_PixelFormat_VUYA32, 1635349878);
+CONSTANT(PF_PixelFormat_NTSCDV25, 846100068);
+CONSTANT(PF_PixelFormat_PALDV25, 846231140);
+CONSTANT(PF_PixelFormat_INVALID, 1717854562);
+CONSTANT(kDRAWBOT_PixelLayout_24RGB, 0);
+CONSTANT(kDRAWBOT_PixelLayout_24BGR, 1);
+CONSTANT(kDRAWBOT_PixelLayout_32RGB, 2);
+CONSTANT(kDRAWBOT_PixelLayout_32BGR, 3);
+CONSTANT(kDRAWBOT_PixelLayout_32ARGB_Straight, 4);
+CONSTANT(kDRAWBOT_PixelLayout_32ARGB_Premul, 5);
+CONSTANT(kDRAWBOT_PixelLayout_32BGRA_Straight, 6);
+CONSTANT(kDRAWBOT_PixelLayout_32BGRA_Premul, 7);
+CONSTANT(PF_CustomEFlag_NONE, 0);
+CONSTANT(PF_CustomEFlag_COMP, 1);
+CONSTANT(PF_CustomEFlag_LAYER, 2);
+CONSTANT(PF_CustomEFlag_EFFECT, 4);
+CONSTANT(PF_CustomEFlag_PREVIEW, 8);
+CONSTANT(PF_Window_NONE, -1);
+CONSTANT(PF_Window_COMP, 0);
+CONSTANT(PF_Window_LAYER, 1);
+CONSTANT(PF_Window_EFFECT, 2);
+CONSTANT(PF_Window_PREVIEW, 3);
+CONSTANT(PF_Event_NONE, -1);
+CONSTANT(PF_Event_NEW_CONTEXT, 0);
+CONSTANT(PF_Event_ACTIVATE, 1);
+CONSTANT(PF_Event_DO_CLICK, 2);
+CONSTANT(PF_Event_DRAG, 3);
+CONSTANT(PF_Event_DRAW, 4);
+CONSTANT(PF_Event_DEACTIVATE, 5);
+CONSTANT(PF_Event_CLOSE_CONTEXT, 6);
+CONSTANT(PF_Event_IDLE, 7);
+CONSTANT(PF_Event_ADJUST_CURSOR, 9);
+CONSTANT(PF_Event_KEYDOWN, 10);
+CONSTANT(PF_Event_MOUSE_EXITED, 11);
+CONSTANT(PF_Mod_NONE, 0);
+CONSTANT(PF_Mod_CMD_CTRL_KEY, 256);
+CONSTANT(PF_Mod_SHIFT_KEY, 512);
+CONSTANT(PF_Mod_CAPS_LOCK_KEY, 1024);
+CONSTANT(PF_Mod_OPT_ALT_KEY, 2048);
+CONSTANT(PF_Mod_MAC_CONTROL_KEY, 4096);
+CONSTANT(PF_EA_NONE, 0);
+CONSTANT(PF_EA_PARAM_TITLE, 1);
+CONSTANT(PF_EA_CONTROL, 2);
+CONSTANT(PF_EO_NONE, 0);
+CONSTANT(PF_EO_HANDLED_EVENT, 1);
+CONSTANT(PF_EO_ALWAYS_UPDATE, 2);
+CONSTANT(PF_EO_NEVER_UPDATE, 4);
+CONSTANT(PF_EO_UPDATE_NOW, 8);
+CONSTANT(PF_EI_NONE, 0);
+CONSTANT(PF_EI_DONT_DRAW, 1);
+CONSTANT(PF_UIAlignment_NONE, 0);
+CONSTANT(PF_UIAlignment_TOP, 1);
+CONSTANT(PF_UIAlignment_LEFT, 2);
+CONSTANT(PF_UIAlignment_BOTTOM, 4);
+CONSTANT(PF_UIAlignment_RIGHT, 8);
+CONSTANT(PrPixelFormat_BGRA_4444_8u, 1634887522);
+CONSTANT(PrPixelFormat_ARGB_4444_8u, 1650946657);
+CONSTANT(PrPixelFormat_ARGB_4444_16u, 1650946625);
+CONSTANT(PrPixelFormat_ARGB_4444_32f, 1650938433);
+CONSTANT(PF_FIRST_ERR, 512);
+CONSTANT(PF_MAX_CHAN16, 32768);
+CONSTANT(PF_MAX_CHAN8, 255);
+CONSTANT(PF_MAX_EFFECT_CATEGORY_NAME_LEN, 31);
+CONSTANT(PF_MAX_EFFECT_MSG_LEN, 255);
+CONSTANT(PF_MAX_EFFECT_NAME_LEN, 31);
+CONSTANT(PF_MAX_EFFECT_PARAM_NAME_LEN, 31);
+CONSTANT(PF_MAX_PARAM_DESCRIPTION_LEN, 31);
+CONSTANT(PF_MAX_PARAM_VALUE_LEN, 31);
+CONSTANT(PF_MAX_WORLD_HEIGHT, 30000);
+CONSTANT(PF_MAX_WORLD_WIDTH, 30000);
+CONSTANT(PF_Vers_BUGFIX_BITS, 15);
+CONSTANT(PF_Vers_BUGFIX_SHIFT, 11);
+CONSTANT(PF_Vers_BUILD_BITS, 511);
+CONSTANT(PF_Vers_BUILD_SHIFT, 0);
+CONSTANT(PF_Vers_STAGE_BITS, 3);
+CONSTANT(PF_Vers_STAGE_SHIFT, 9);
+CONSTANT(PF_Vers_SUBVERS_BITS, 15);
+CONSTANT(PF_Vers_SUBVERS_SHIFT, 15);
+CONSTANT(PF_Vers_VERS_BITS, 7);
+CONSTANT(PF_Vers_VERS_HIGH_BITS, 15);
+CONSTANT(PF_Vers_VERS_HIGH_SHIFT, 26);
+CONSTANT(PF_Vers_VERS_LOW_SHIFT, 3);
+CONSTANT(PF_Vers_VERS_SHIFT, 19);
+static_assert(sameText(kAEGPMemorySuite, "AEGP Memory Suite"), "kAEGPMemorySuite");
+CONSTANT(kAEGPMemorySuiteVersion1, 1);
+static_assert(sameText(kAEGPUtilitySuite, "AEGP Utility Suite"), "kAEGPUtilitySuite");
+CONSTANT(kAEGPUtilitySuiteVersion5, 11);
+static_assert(sameText(kDRAWBOT_DrawSuite, "DRAWBOT Draw Suite"), "kDRAWBOT_DrawSuite");
+CONSTANT(kDRAWBOT_DrawSuite_Version1, 1);
+static_assert(sameText(kDRAWBOT_PathSuite, "DRAWBOT Path Suite"), "kDRAWBOT_PathSuite");
+CONSTANT(kDRAWBOT_PathSuite_Version1, 1);
+static_assert(sameText(kDRAWBOT_SupplierSuite, "DRAWBOT Supplier Suite"), "kDRAWBOT_SupplierSuite");
+CONSTANT(kDRAWBOT_SupplierSuite_Version1, 1);
+static_assert(sameText(kDRAWBOT_SurfaceSuite, "DRAWBOT Surface Suite"), "kDRAWBOT_SurfaceSuite");
+CONSTANT(kDRAWBOT_SurfaceSuite_Version2, 2);
+static_assert(sameText(kPFEffectCustomUISuite, "PF Effect Custom UI Suite"), "kPFEffectCustomUISuite");
+CONSTANT(kPFEffectCustomUISuiteVersion1, 1);
+static_assert(sameText(kPFHandleSuite, "PF Handle Suite"), "kPFHandleSuite");
+CONSTANT(kPFHandleSuiteVersion1, 2);
+static_assert(sameText(kPFParamUtilsSuite, "PF Param Utils Suite"), "kPFParamUtilsSuite");
+CONSTANT(kPFParamUtilsSuiteVersion3, 3);
+static_assert(sameText(kPFPixelFormatSuite, "PF Pixel Format Suite"), "kPFPixelFormatSuite");
+CONSTANT(kPFPixelFormatSuiteVersion1, 1);
+static_assert(sameText(kPFUtilitySuite, "PF Utility Suite"), "kPFUtilitySuite");
+CONSTANT(kPFUtilitySuiteVersion4, 4);
+static_assert(sameText(kPFWorldSuite, "PF World Suite"), "kPFWorldSuite");
+CONSTANT(kPFWorldSuiteVersion2, 2);
+CONSTANT(kSPBadParameterError, 1348563565);
+static_assert(sameText(kSPBasicSuite, "SP Basic Suite"), "kSPBasicSuite");
+CONSTANT(kSPBasicSuiteVersion, 4);
+CONSTANT(kSPNoError, 0);
+CONSTANT(kSPSuiteNotFoundError, 1394689636);
+CONSTANT(kSPUnimplementedError, 558452048);
