@@ -1,12 +1,15 @@
 // A plug-in module as the host loads it: see PluginModule.h.
 #include "PluginModule.h"
 
+#include "RecordGuards.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #endif
 
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -264,7 +267,23 @@ PluginModule::~PluginModule()
 PF_Err PluginModule::call(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamDef** params,
                           PF_LayerDef* output, void* extra) const
 {
-    return entryPoint_(cmd, inData, outData, params, output, extra);
+    CommandRecords records(cmd, inData, outData, params, extra);
+    PF_Err err = entryPoint_(cmd, records.inData(), records.outData(), records.params(), output, records.extra());
+    const std::vector<std::string> touched = records.restore();
+    if (!touched.empty()) {
+        ++recordOverruns_;
+        std::ostringstream message;
+        message << path_ << " wrote past";
+        for (const std::string& name : touched) {
+            message << ' ' << name;
+        }
+        message << " in command " << cmd << '\n';
+        std::fputs(message.str().c_str(), stderr);
+        if (err == PF_Err_NONE) {
+            err = PF_Err_INTERNAL_STRUCT_DAMAGED;
+        }
+    }
+    return err;
 }
 
 }  // namespace host

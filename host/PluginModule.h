@@ -77,15 +77,22 @@ public:
     PF_PluginDataEntryFunc dataEntryFunction() const { return dataEntry_; }
     PF_CmdEntryFunc entryPoint() const { return entryPoint_; }
 
-    // Sends one command straight to the entry point.
+    // Sends one command to the entry point. The module gets the records in
+    // guarded copies (RecordGuards.h), which are copied back when it returns;
+    // when it wrote past one, the host says so on standard error, counts it,
+    // and the command fails with PF_Err_INTERNAL_STRUCT_DAMAGED.
     PF_Err call(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamDef** params, PF_LayerDef* output,
                 void* extra) const;
+
+    // Commands in which the module wrote past a record it was handed.
+    long recordOverruns() const { return recordOverruns_.load(); }
 
 private:
     friend class EffectHost;  // counts the instances set up on the module
 
     std::string path_;
     mutable std::atomic<int> instances_{0};
+    mutable std::atomic<long> recordOverruns_{0};
     void* library_ = nullptr;
     PF_PluginDataEntryFunc dataEntry_ = nullptr;
     PF_CmdEntryFunc entryPoint_ = nullptr;

@@ -18,6 +18,7 @@
 #include "HostUtilCallbacks.h"
 #include "Clip.h"
 #include "HostWorld.h"
+#include "RecordGuards.h"
 
 namespace {
 
@@ -582,3 +583,53 @@ TEST(ClipTest, FillsEachFormatInItsOwnUnits)
 }
 
 }  // namespace
+
+// A module writing past a record it was handed (as one built on a larger idea
+// of the record would) is caught by the bands; what it wrote inside the
+// records comes back to the caller, and the extra's head keeps pointing at
+// the caller's own records.
+TEST(RecordGuards, WritesPastARecordAreNamedAndWritesInsideComeBack)
+{
+    PF_InData in{};
+    in.num_params = 1;
+    PF_OutData out{};
+    PF_ParamDef param{};
+    PF_ParamDef* params[] = {&param};
+    PF_PreRenderInput preIn{};
+    PF_PreRenderOutput preOut{};
+    PF_PreRenderCallbacks callbacks{};
+    PF_PreRenderExtra extra{&preIn, &preOut, &callbacks};
+
+    struct Case {
+        const char* name;
+        void (*write)(vorlith::host::CommandRecords&);
+    };
+    const Case cases[] = {
+        {"", [](vorlith::host::CommandRecords&) {}},
+        {"PF_OutData",
+         [](vorlith::host::CommandRecords& r) { reinterpret_cast<char*>(r.outData())[sizeof(PF_OutData)] = 1; }},
+        {"PF_InData", [](vorlith::host::CommandRecords& r) { reinterpret_cast<char*>(r.inData())[-1] = 1; }},
+        {"PF_ParamDef",
+         [](vorlith::host::CommandRecords& r) { reinterpret_cast<char*>(r.params()[0])[sizeof(PF_ParamDef)] = 1; }},
+        {"PF_PreRenderOutput",
+         [](vorlith::host::CommandRecords& r) {
+             auto* pre = static_cast<PF_PreRenderExtra*>(r.extra());
+             reinterpret_cast<char*>(pre->output)[sizeof(PF_PreRenderOutput) + 8] = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorlith::host::CommandRecords records(PF_Cmd_SMART_PRE_RENDER, &in, &out, params, &extra);
+        ASSERT_NE(records.outData(), &out);
+        records.outData()->out_flags2 = 0x400;
+        records.params()[0]->uu.change_flag = PF_ChangeFlag_CHANGED_VALUE;
+        static_cast<PF_PreRenderExtra*>(records.extra())->output->pre_render_data = &in;
+        c.write(records);
+        const std::vector<std::string> touched = records.restore();
+        EXPECT_EQ(touched, *c.name ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+        EXPECT_EQ(out.out_flags2, 0x400);
+        EXPECT_EQ(param.uu.change_flag, PF_ChangeFlag_CHANGED_VALUE);
+        EXPECT_EQ(preOut.pre_render_data, &in);
+        EXPECT_EQ(extra.output, &preOut);
+    }
+}
