@@ -1025,7 +1025,9 @@ typedef struct PF_PreRenderOutput {
 /* checkout_layer promises the layer at index and a time for render time under
  * a checkout id. */
 typedef struct PF_PreRenderCallbacks {
-    PF_Err (*checkout_layer)(PF_ProgPtr, PF_ParamIndex, A_long, const PF_RenderRequest*, A_long, A_long, A_u_long, PF_CheckoutResult*);
+    PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_idL,
+                             const PF_RenderRequest* req, A_long what_time, A_long time_step, A_u_long time_scale,
+                             PF_CheckoutResult* checkout_result);
     PF_Err (*GuidMixInPtr)(PF_ProgPtr, A_u_long, const void*);
 } PF_PreRenderCallbacks;
 
@@ -1048,9 +1050,9 @@ typedef struct PF_SmartRenderInput {
 /* checkout_layer_pixels gives the world for a checkout id, or null when the
  * host has none. */
 typedef struct PF_SmartRenderCallbacks {
-    PF_Err (*checkout_layer_pixels)(PF_ProgPtr, A_long, PF_EffectWorld**);
-    PF_Err (*checkin_layer_pixels)(PF_ProgPtr, A_long);
-    PF_Err (*checkout_output)(PF_ProgPtr, PF_EffectWorld**);
+    PF_Err (*checkout_layer_pixels)(PF_ProgPtr effect_ref, A_long checkout_idL, PF_EffectWorld** pixels);
+    PF_Err (*checkin_layer_pixels)(PF_ProgPtr effect_ref, A_long checkout_idL);
+    PF_Err (*checkout_output)(PF_ProgPtr effect_ref, PF_EffectWorld** output);
 } PF_SmartRenderCallbacks;
 
 typedef struct PF_SmartRenderExtra {
@@ -1067,15 +1069,18 @@ typedef struct PF_SmartRenderExtra {
  * copies the definition; abort is non-zero when the host asks the effect to
  * stop. */
 typedef struct PF_InteractCallbacks {
-    PF_Err (*checkout_param)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef*);
-    PF_Err (*checkin_param)(PF_ProgPtr, PF_ParamDef*);
-    PF_Err (*add_param)(PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr);
-    PF_Err (*abort)(PF_ProgPtr);
-    PF_Err (*progress)(PF_ProgPtr, A_long, A_long);
-    PF_Err (*register_ui)(PF_ProgPtr, PF_CustomUIInfo*);
-    PF_Err (*checkout_layer_audio)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long, PF_LayerAudio*);
+    PF_Err (*checkout_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
+                             A_u_long time_scale, PF_ParamDef* param);
+    PF_Err (*checkin_param)(PF_ProgPtr effect_ref, PF_ParamDef* param);
+    PF_Err (*add_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def);
+    PF_Err (*abort)(PF_ProgPtr effect_ref);
+    PF_Err (*progress)(PF_ProgPtr effect_ref, A_long current, A_long total);
+    PF_Err (*register_ui)(PF_ProgPtr effect_ref, PF_CustomUIInfo* cust_info);
+    PF_Err (*checkout_layer_audio)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long,
+                                   A_long, PF_LayerAudio*);
     PF_Err (*checkin_layer_audio)(PF_ProgPtr, PF_LayerAudio);
-    PF_Err (*get_audio_data)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*, A_long*);
+    PF_Err (*get_audio_data)(PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr*, A_long*, PF_UFixed*, A_long*, A_long*,
+                             A_long*);
     void* reserved_str[3];
     void* reserved[10];
 } PF_InteractCallbacks;
@@ -1096,8 +1101,8 @@ typedef struct PF_ANSICallbacks {
     A_FpLong (*sin)(A_FpLong);
     A_FpLong (*sqrt)(A_FpLong);
     A_FpLong (*tan)(A_FpLong);
-    int (*sprintf)(A_char*, const A_char*, ...);
-    A_char* (*strcpy)(A_char*, const A_char*);
+    int (*sprintf)(A_char* buffer, const A_char* format, ...);
+    A_char* (*strcpy)(A_char* dest, const A_char* src);
     A_FpLong (*asin)(A_FpLong);
     A_FpLong (*acos)(A_FpLong);
     A_long ansi_procs[1];
@@ -1123,42 +1128,54 @@ struct _PF_UtilCallbacks {
     PF_Err (*area_sample)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel*);
     void* get_batch_func_is_deprecated;
     PF_Err (*end_sampling)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB*);
-    PF_Err (*composite_rect)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long, PF_Field, PF_XferMode, PF_EffectWorld*);
+    PF_Err (*composite_rect)(PF_ProgPtr, PF_Rect*, A_long, PF_EffectWorld*, A_long, A_long, PF_Field, PF_XferMode,
+                             PF_EffectWorld*);
     PF_Err (*blend)(PF_ProgPtr, const PF_EffectWorld*, const PF_EffectWorld*, PF_Fixed, PF_EffectWorld*);
-    PF_Err (*convolve)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags, A_long, void*, void*, void*, void*, PF_EffectWorld*);
+    PF_Err (*convolve)(PF_ProgPtr, PF_EffectWorld*, const PF_Rect*, PF_KernelFlags, A_long, void*, void*, void*,
+                       void*, PF_EffectWorld*);
     PF_Err (*copy)(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, PF_Rect*, PF_Rect*);
     PF_Err (*fill)(PF_ProgPtr, const PF_Pixel*, const PF_Rect*, PF_EffectWorld*);
     PF_Err (*gaussian_kernel)(PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long*, void*);
-    PF_Err (*iterate)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel8Func, PF_EffectWorld*);
+    PF_Err (*iterate)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel8Func,
+                      PF_EffectWorld*);
     PF_Err (*premultiply)(PF_ProgPtr, A_long, PF_EffectWorld*);
     PF_Err (*premultiply_color)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel*, A_long, PF_EffectWorld*);
     PF_Err (*new_world)(PF_ProgPtr, A_long, A_long, PF_NewWorldFlags, PF_EffectWorld*);
     PF_Err (*dispose_world)(PF_ProgPtr, PF_EffectWorld*);
-    PF_Err (*iterate_origin)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*);
-    PF_Err (*iterate_lut)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*, A_u_char*, A_u_char*, PF_EffectWorld*);
-    PF_Err (*transfer_rect)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect*, const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long, PF_EffectWorld*);
-    PF_Err (*transform_world)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld*, const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*, A_long, PF_Boolean, const PF_Rect*, PF_EffectWorld*);
-    PF_Handle (*host_new_handle)(A_u_longlong);
-    void* (*host_lock_handle)(PF_Handle);
-    void (*host_unlock_handle)(PF_Handle);
-    void (*host_dispose_handle)(PF_Handle);
+    PF_Err (*iterate_origin)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                             PF_IteratePixel8Func, PF_EffectWorld*);
+    PF_Err (*iterate_lut)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, A_u_char*, A_u_char*,
+                          A_u_char*, A_u_char*, PF_EffectWorld*);
+    PF_Err (*transfer_rect)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect*, const PF_EffectWorld*,
+                            const PF_CompositeMode*, const PF_MaskWorld*, A_long, A_long, PF_EffectWorld*);
+    PF_Err (*transform_world)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld*,
+                              const PF_CompositeMode*, const PF_MaskWorld*, const PF_FloatMatrix*, A_long, PF_Boolean,
+                              const PF_Rect*, PF_EffectWorld*);
+    PF_Handle (*host_new_handle)(A_u_longlong size);
+    void* (*host_lock_handle)(PF_Handle pf_handle);
+    void (*host_unlock_handle)(PF_Handle pf_handle);
+    void (*host_dispose_handle)(PF_Handle pf_handle);
     PF_Err (*get_callback_addr)(PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID, PF_CallbackFunc*);
     PF_Err (*app)(PF_ProgPtr, A_long, ...);
     PF_ANSICallbacks ansi;
     PF_ColorCallbacks colorCB;
-    PF_Err (*get_platform_data)(PF_ProgPtr, PF_PlatDataID, void*);
-    A_u_longlong (*host_get_handle_size)(PF_Handle);
-    PF_Err (*iterate_origin_non_clip_src)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*);
+    PF_Err (*get_platform_data)(PF_ProgPtr effect_ref, PF_PlatDataID which, void* data);
+    A_u_longlong (*host_get_handle_size)(PF_Handle pf_handle);
+    PF_Err (*iterate_origin_non_clip_src)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
+                                          const PF_Point*, void*, PF_IteratePixel8Func, PF_EffectWorld*);
     PF_Err (*iterate_generic)(A_long, void*, PF_Err (*)(void*, A_long, A_long, A_long));
-    PF_Err (*host_resize_handle)(A_u_longlong, PF_Handle*);
+    PF_Err (*host_resize_handle)(A_u_longlong new_size, PF_Handle* handleP);
     PF_Err (*subpixel_sample16)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*);
     PF_Err (*area_sample16)(PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB*, PF_Pixel16*);
     PF_Err (*fill16)(PF_ProgPtr, const PF_Pixel16*, const PF_Rect*, PF_EffectWorld*);
     PF_Err (*premultiply_color16)(PF_ProgPtr, PF_EffectWorld*, const PF_Pixel16*, A_long, PF_EffectWorld*);
-    PF_Err (*iterate16)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel16Func, PF_EffectWorld*);
-    PF_Err (*iterate_origin16)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*);
-    PF_Err (*iterate_origin_non_clip_src16)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*);
-    PF_Err (*get_pixel_data8)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel8**);
+    PF_Err (*iterate16)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, void*, PF_IteratePixel16Func,
+                        PF_EffectWorld*);
+    PF_Err (*iterate_origin16)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*, const PF_Point*, void*,
+                               PF_IteratePixel16Func, PF_EffectWorld*);
+    PF_Err (*iterate_origin_non_clip_src16)(PF_InData*, A_long, A_long, PF_EffectWorld*, const PF_Rect*,
+                                            const PF_Point*, void*, PF_IteratePixel16Func, PF_EffectWorld*);
+    PF_Err (*get_pixel_data8)(PF_EffectWorld* worldP, PF_PixelPtr pixelsP0, PF_Pixel8** pixPP);
     PF_Err (*get_pixel_data16)(PF_EffectWorld*, PF_PixelPtr, PF_Pixel16**);
     A_long reserved[1];
 };

@@ -58,12 +58,12 @@ enum SPErrCode {
  * acquired once more; each successful acquisition is matched by one
  * ReleaseSuite. */
 struct SPBasicSuite {
-    SPErr (*AcquireSuite)(const char*, int, const void**);
-    SPErr (*ReleaseSuite)(const char*, int);
-    SPBoolean (*IsEqual)(const char*, const char*);
-    SPErr (*AllocateBlock)(size_t, void**);
-    SPErr (*FreeBlock)(void*);
-    SPErr (*ReallocateBlock)(void*, size_t, void**);
+    SPErr (*AcquireSuite)(const char* name, int version, const void** suite);
+    SPErr (*ReleaseSuite)(const char* name, int version);
+    SPBoolean (*IsEqual)(const char* token1, const char* token2);
+    SPErr (*AllocateBlock)(size_t size, void** block);
+    SPErr (*FreeBlock)(void* block);
+    SPErr (*ReallocateBlock)(void* block, size_t newSize, void** newblock);
     SPErr (*Undefined)(void);
 };
 
@@ -77,12 +77,12 @@ struct SPBasicSuite {
 /* host_new_handle gives null when out of memory, host_lock_handle null when
  * the handle cannot be locked. */
 typedef struct PF_HandleSuite1 {
-    PF_Handle (*host_new_handle)(A_HandleSize);
-    void* (*host_lock_handle)(PF_Handle);
-    void (*host_unlock_handle)(PF_Handle);
-    void (*host_dispose_handle)(PF_Handle);
-    A_HandleSize (*host_get_handle_size)(PF_Handle);
-    PF_Err (*host_resize_handle)(A_HandleSize, PF_Handle*);
+    PF_Handle (*host_new_handle)(A_HandleSize size);
+    void* (*host_lock_handle)(PF_Handle pf_handle);
+    void (*host_unlock_handle)(PF_Handle pf_handle);
+    void (*host_dispose_handle)(PF_Handle pf_handle);
+    A_HandleSize (*host_get_handle_size)(PF_Handle pf_handle);
+    PF_Err (*host_resize_handle)(A_HandleSize new_size, PF_Handle* handleP);
 } PF_HandleSuite1;
 
 #define kPFWorldSuite "PF World Suite"
@@ -92,7 +92,7 @@ typedef struct PF_HandleSuite1 {
 typedef struct PF_WorldSuite2 {
     PF_Err (*PF_NewWorld)(PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat, PF_EffectWorld*);
     PF_Err (*PF_DisposeWorld)(PF_ProgPtr, PF_EffectWorld*);
-    PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld*, PF_PixelFormat*);
+    PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* effect_worldP, PF_PixelFormat* pixel_formatP);
 } PF_WorldSuite2;
 
 #define kPFPixelFormatSuite "PF Pixel Format Suite"
@@ -100,11 +100,11 @@ typedef struct PF_WorldSuite2 {
 
 /* Premiere Pro's. GetPixelFormat leaves *pixelFormat alone on failure. */
 typedef struct PF_PixelFormatSuite1 {
-    PF_Err (*AddSupportedPixelFormat)(PF_ProgPtr, PrPixelFormat);
-    PF_Err (*ClearSupportedPixelFormats)(PF_ProgPtr);
+    PF_Err (*AddSupportedPixelFormat)(PF_ProgPtr effect_ref, PrPixelFormat pixelFormat);
+    PF_Err (*ClearSupportedPixelFormats)(PF_ProgPtr effect_ref);
     PF_Err (*NewWorldOfPixelFormat)(PF_ProgPtr, A_u_long, A_u_long, PF_NewWorldFlags, PrPixelFormat, PF_EffectWorld*);
     PF_Err (*DisposeWorld)(PF_ProgPtr, PF_EffectWorld*);
-    PF_Err (*GetPixelFormat)(PF_EffectWorld*, PrPixelFormat*);
+    PF_Err (*GetPixelFormat)(PF_EffectWorld* inWorld, PrPixelFormat* pixelFormat);
     PF_Err (*GetBlackForPixelFormat)(PrPixelFormat, void*);
     PF_Err (*GetWhiteForPixelFormat)(PrPixelFormat, void*);
     PF_Err (*ConvertColorToPixelFormattedData)(PrPixelFormat, float, float, float, float, void*);
@@ -127,7 +127,7 @@ typedef struct PF_UtilitySuite4 {
     PF_Err (*GetMediaFrameRate)(PF_ProgPtr, PrTime*);
     PF_Err (*GetContainingTimelineID)(PF_ProgPtr, PrTimelineID*);
     PF_Err (*GetClipName)(PF_ProgPtr, PrSDKString*);
-    PF_Err (*EffectWantsCheckedOutFramesToMatchRenderPipelinePixelFormat)(PF_ProgPtr);
+    PF_Err (*EffectWantsCheckedOutFramesToMatchRenderPipelinePixelFormat)(PF_ProgPtr effect_ref);
 } PF_UtilitySuite4;
 
 #define kPFParamUtilsSuite "PF Param Utils Suite"
@@ -136,11 +136,13 @@ typedef struct PF_UtilitySuite4 {
 /* PF_UpdateParamUI takes the new state (value, ui_flags, flags, ...) of the
  * parameter at an index into the host. */
 typedef struct PF_ParamUtilsSuite3 {
-    PF_Err (*PF_UpdateParamUI)(PF_ProgPtr, PF_ParamIndex, const PF_ParamDef*);
+    PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index, const PF_ParamDef* defP);
     PF_Err (*PF_GetCurrentState)(PF_ProgPtr, PF_ParamIndex, const A_Time*, const A_Time*, PF_State*);
     PF_Err (*PF_AreStatesIdentical)(PF_ProgPtr, const PF_State*, const PF_State*, A_Boolean*);
-    PF_Err (*PF_IsIdenticalCheckout)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, A_long, A_long, A_u_long, PF_Boolean*);
-    PF_Err (*PF_FindKeyframeTime)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long, PF_TimeDir, PF_Boolean*, PF_KeyIndex*, A_long*, A_u_long*);
+    PF_Err (*PF_IsIdenticalCheckout)(PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, A_long, A_long, A_u_long,
+                                     PF_Boolean*);
+    PF_Err (*PF_FindKeyframeTime)(PF_ProgPtr, PF_ParamIndex, A_long, A_u_long, PF_TimeDir, PF_Boolean*, PF_KeyIndex*,
+                                  A_long*, A_u_long*);
     PF_Err (*PF_GetKeyframeCount)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex*);
     PF_Err (*PF_CheckoutKeyframe)(PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long*, A_u_long*, PF_ParamDef*);
     PF_Err (*PF_CheckinKeyframe)(PF_ProgPtr, PF_ParamDef*);
@@ -186,8 +188,8 @@ typedef A_long DRAWBOT_AntiAliasPolicy;
 #define kDRAWBOT_DrawSuite_Version1 1
 
 typedef struct DRAWBOT_DrawbotSuite1 {
-    SPErr (*GetSupplier)(DRAWBOT_DrawRef, DRAWBOT_SupplierRef*);
-    SPErr (*GetSurface)(DRAWBOT_DrawRef, DRAWBOT_SurfaceRef*);
+    SPErr (*GetSupplier)(DRAWBOT_DrawRef in_drawbot_ref, DRAWBOT_SupplierRef* out_supplierP);
+    SPErr (*GetSurface)(DRAWBOT_DrawRef in_drawbot_ref, DRAWBOT_SurfaceRef* out_surfaceP);
 } DRAWBOT_DrawbotSuite1;
 
 #define kDRAWBOT_SupplierSuite "DRAWBOT Supplier Suite"
@@ -199,14 +201,15 @@ typedef struct DRAWBOT_SupplierSuite1 {
     SPErr (*SupportsText)(DRAWBOT_SupplierRef, DRAWBOT_Boolean*);
     SPErr (*GetDefaultFontSize)(DRAWBOT_SupplierRef, float*);
     SPErr (*NewDefaultFont)(DRAWBOT_SupplierRef, float, DRAWBOT_FontRef*);
-    SPErr (*NewImageFromBuffer)(DRAWBOT_SupplierRef, int, int, int, DRAWBOT_PixelLayout, const void*, DRAWBOT_ImageRef*);
+    SPErr (*NewImageFromBuffer)(DRAWBOT_SupplierRef in_supplier_ref, int in_width, int in_height, int in_row_bytes,
+                                DRAWBOT_PixelLayout in_pl, const void* in_dataP, DRAWBOT_ImageRef* out_imageP);
     SPErr (*NewPath)(DRAWBOT_SupplierRef, DRAWBOT_PathRef*);
     SPErr (*SupportsPixelLayoutBGRA)(DRAWBOT_SupplierRef, DRAWBOT_Boolean*);
     SPErr (*PrefersPixelLayoutBGRA)(DRAWBOT_SupplierRef, DRAWBOT_Boolean*);
     SPErr (*SupportsPixelLayoutARGB)(DRAWBOT_SupplierRef, DRAWBOT_Boolean*);
     SPErr (*PrefersPixelLayoutARGB)(DRAWBOT_SupplierRef, DRAWBOT_Boolean*);
     SPErr (*RetainObject)(DRAWBOT_ObjectRef);
-    SPErr (*ReleaseObject)(DRAWBOT_ObjectRef);
+    SPErr (*ReleaseObject)(DRAWBOT_ObjectRef in_obj_ref);
 } DRAWBOT_SupplierSuite1;
 
 #define kDRAWBOT_SurfaceSuite "DRAWBOT Surface Suite"
@@ -222,8 +225,10 @@ typedef struct DRAWBOT_SurfaceSuite2 {
     SPErr (*GetClipBounds)(DRAWBOT_SurfaceRef, DRAWBOT_Rect32*);
     SPErr (*IsWithinClipBounds)(DRAWBOT_SurfaceRef, const DRAWBOT_Rect32*, DRAWBOT_Boolean*);
     SPErr (*Transform)(DRAWBOT_SurfaceRef, const DRAWBOT_MatrixF32*);
-    SPErr (*DrawString)(DRAWBOT_SurfaceRef, DRAWBOT_BrushRef, DRAWBOT_FontRef, const DRAWBOT_UTF16Char*, const DRAWBOT_PointF32*, DRAWBOT_TextAlignment, DRAWBOT_TextTruncation, float);
-    SPErr (*DrawImage)(DRAWBOT_SurfaceRef, DRAWBOT_ImageRef, const DRAWBOT_PointF32*, float);
+    SPErr (*DrawString)(DRAWBOT_SurfaceRef, DRAWBOT_BrushRef, DRAWBOT_FontRef, const DRAWBOT_UTF16Char*,
+                        const DRAWBOT_PointF32*, DRAWBOT_TextAlignment, DRAWBOT_TextTruncation, float);
+    SPErr (*DrawImage)(DRAWBOT_SurfaceRef in_surface_ref, DRAWBOT_ImageRef in_imageRef,
+                       const DRAWBOT_PointF32* in_originP, float in_alpha);
     SPErr (*SetInterpolationPolicy)(DRAWBOT_SurfaceRef, DRAWBOT_InterpolationPolicy);
     SPErr (*GetInterpolationPolicy)(DRAWBOT_SurfaceRef, DRAWBOT_InterpolationPolicy*);
     SPErr (*SetAntiAliasPolicy)(DRAWBOT_SurfaceRef, DRAWBOT_AntiAliasPolicy);
@@ -251,7 +256,7 @@ typedef struct DRAWBOT_PathSuite1 {
 /* PF_GetDrawingReference gives the Drawbot drawing reference of an event's
  * context. */
 typedef struct PF_EffectCustomUISuite1 {
-    PF_Err (*PF_GetDrawingReference)(const PF_ContextH, DRAWBOT_DrawRef*);
+    PF_Err (*PF_GetDrawingReference)(const PF_ContextH effect_contextH, DRAWBOT_DrawRef* referenceP0);
 } PF_EffectCustomUISuite1;
 
 /* ------------------------------------------------------------------------
@@ -302,7 +307,8 @@ typedef struct AEGP_UtilitySuite5 {
     A_Err (*AEGP_WriteToOSConsole)(const A_char*);
     A_Err (*AEGP_WriteToDebugLog)(const A_char*, const A_char*, const A_char*);
     A_Err (*AEGP_IsScriptingAvailable)(A_Boolean*);
-    A_Err (*AEGP_ExecuteScript)(AEGP_PluginID, const A_char*, const A_Boolean, AEGP_MemHandle*, AEGP_MemHandle*);
+    A_Err (*AEGP_ExecuteScript)(AEGP_PluginID plugin_id, const A_char* scriptZ, const A_Boolean platform_encodingB,
+                                AEGP_MemHandle* resultPH0, AEGP_MemHandle* error_stringPH0);
     A_Err (*AEGP_HostIsActivated)(A_Boolean*);
     A_Err (*AEGP_GetPluginPlatformRef)(AEGP_PluginID, void**);
     A_Err (*AEGP_UpdateFontList)(void);
@@ -313,7 +319,7 @@ typedef struct AEGP_UtilitySuite5 {
 
 typedef struct AEGP_MemorySuite1 {
     A_Err (*AEGP_NewMemHandle)(AEGP_PluginID, const A_char*, AEGP_MemSize, AEGP_MemFlag, AEGP_MemHandle*);
-    A_Err (*AEGP_FreeMemHandle)(AEGP_MemHandle);
+    A_Err (*AEGP_FreeMemHandle)(AEGP_MemHandle memH);
     A_Err (*AEGP_LockMemHandle)(AEGP_MemHandle, void**);
     A_Err (*AEGP_UnlockMemHandle)(AEGP_MemHandle);
     A_Err (*AEGP_GetMemHandleSize)(AEGP_MemHandle, AEGP_MemSize*);
