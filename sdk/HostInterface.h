@@ -726,8 +726,8 @@ struct PF_LayerDef {
 
 typedef struct PF_SliderDef {
     PF_ParamValue value;
-    A_char value_str[32];
-    A_char value_desc[32];
+    A_char value_str[PF_MAX_PARAM_VALUE_LEN + 1];
+    A_char value_desc[PF_MAX_PARAM_DESCRIPTION_LEN + 1];
     PF_ParamValue valid_min;
     PF_ParamValue valid_max;
     PF_ParamValue slider_min;
@@ -737,8 +737,8 @@ typedef struct PF_SliderDef {
 
 typedef struct PF_FixedSliderDef {
     PF_Fixed value;
-    A_char value_str[32];
-    A_char value_desc[32];
+    A_char value_str[PF_MAX_PARAM_VALUE_LEN + 1];
+    A_char value_desc[PF_MAX_PARAM_DESCRIPTION_LEN + 1];
     PF_Fixed valid_min;
     PF_Fixed valid_max;
     PF_Fixed slider_min;
@@ -751,7 +751,7 @@ typedef struct PF_FixedSliderDef {
 typedef struct PF_FloatSliderDef {
     PF_FpLong value;
     PF_FpLong phase;
-    A_char value_desc[32];
+    A_char value_desc[PF_MAX_PARAM_DESCRIPTION_LEN + 1];
     PF_FpShort valid_min;
     PF_FpShort valid_max;
     PF_FpShort slider_min;
@@ -867,7 +867,7 @@ struct PF_ParamDef {
     A_short ui_width;
     A_short ui_height;
     PF_ParamType param_type;
-    A_char name[32];
+    A_char name[PF_MAX_EFFECT_PARAM_NAME_LEN + 1];
     PF_ParamFlags flags;
     A_long unused;
     PF_ParamDefUnion u;
@@ -1251,7 +1251,7 @@ struct PF_InData {
  * PF_OutFlag_DISPLAY_ERROR_MESSAGE. */
 struct PF_OutData {
     A_u_long my_version;
-    A_char name[32];
+    A_char name[PF_MAX_EFFECT_NAME_LEN + 1];
     PF_Handle global_data;
     A_long num_params;
     PF_Handle sequence_data;
@@ -1261,7 +1261,7 @@ struct PF_OutData {
     A_long height;
     PF_Point origin;
     PF_OutFlags out_flags;
-    A_char return_msg[256];
+    A_char return_msg[PF_MAX_EFFECT_MSG_LEN + 1];
     A_long start_sampL;
     A_long dur_sampL;
     PF_SoundWorld dest_snd;
