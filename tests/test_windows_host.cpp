@@ -3,7 +3,8 @@
 // modules whose list is missing, cut off or disagrees refused by name, the
 // sample photograph rendered in both host modes and all three depths against
 // the stored references, the per-instance block of the Windows build, and
-// frames rendered on four threads at once exactly as one by one.
+// frames rendered on four threads at once exactly as one by one, and the
+// record probe's guarded records in both host modes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "support/ModuleHost.h"
+#include "support/RecordProbe.h"
 #include "support/ReferenceImages.h"
 #include "support/SamplePhoto.h"
 
@@ -109,6 +111,19 @@ TEST(WindowsRegistration, RefusesGlobalFlagsThatDifferFromTheList)
                       " reports at global set-up out_flags2 0x0 where its property list holds 0x8801410");
     }
     EXPECT_EQ(host.liveHandles(), 0);
+}
+
+// ---- records between guard bytes ------------------------------------------------
+
+// The record probe under the Windows packing: no byte written outside a
+// record, every record and out-value handed back written in full.
+TEST(WindowsHostRecords, BothHostsLeaveTheGuardsAndFillWhatTheyHandBack)
+{
+    const PluginModule probe(VORLITH_FIXTURE_DIR "/fixture_record_probe.dll");
+    for (HostApp app : {HostApp::AfterEffects, HostApp::PremierePro}) {
+        SCOPED_TRACE(app == HostApp::AfterEffects ? "After Effects" : "Premiere Pro");
+        ExpectProbeCommandsSucceed(probe, app);
+    }
 }
 
 // ---- whole frames against the Linux references ---------------------------------------
