@@ -1,11 +1,12 @@
 // Compile-time checks of the host interface: every record's size and
-// alignment, every field's offset and size, every slot's index, the type
-// aliases, and every constant declared, as the hosts lay them out. The
-// layouts are the same on Windows x64 and macOS 64-bit; the few lines that
-// differ between the two are marked. Nothing here runs: a wrong layout fails
-// the build of every target.
+// alignment, every field's offset and size, every slot's index and
+// signature, the type aliases, and every constant declared, as the hosts lay
+// them out. The layouts are the same on Windows x64 and macOS 64-bit; the
+// few lines that differ between the two are marked. Nothing here runs: a
+// wrong layout fails the build of every target.
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "HostInterface.h"
 #include "HostSuites.h"
@@ -25,6 +26,8 @@ constexpr bool sameText(const char* a, const char* b)
     static_assert(offsetof(T, f) == (off) && sizeof(static_cast<T*>(nullptr)->f) == (size), \
                   #T "." #f ": offset and size")
 #define SLOT(T, f, index) static_assert(offsetof(T, f) == (index) * sizeof(void*), #T "." #f ": slot")
+#define SIGNATURE(T, f, R, args) \
+    static_assert(std::is_same<decltype(std::declval<T&>().f), R(*) args>::value, #T "." #f ": signature")
 #define CONSTANT(name, value) static_assert(static_cast<long long>(name) == (value##LL), #name)
 
 static_assert(sizeof(void*) == 8, "the host interface is declared for 64-bit builds");
@@ -930,6 +933,239 @@ SLOT(DRAWBOT_PathSuite1, BezierTo, 2);
 SLOT(DRAWBOT_PathSuite1, AddRect, 3);
 SLOT(DRAWBOT_PathSuite1, AddArc, 4);
 SLOT(DRAWBOT_PathSuite1, Close, 5);
+
+// Slots' signatures: return and parameter types.
+SIGNATURE(PF_InteractCallbacks, checkout_param, PF_Err, (PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_ParamDef *));
+SIGNATURE(PF_InteractCallbacks, checkin_param, PF_Err, (PF_ProgPtr, PF_ParamDef *));
+SIGNATURE(PF_InteractCallbacks, add_param, PF_Err, (PF_ProgPtr, PF_ParamIndex, PF_ParamDefPtr));
+SIGNATURE(PF_InteractCallbacks, abort, PF_Err, (PF_ProgPtr));
+SIGNATURE(PF_InteractCallbacks, progress, PF_Err, (PF_ProgPtr, A_long, A_long));
+SIGNATURE(PF_InteractCallbacks, register_ui, PF_Err, (PF_ProgPtr, PF_CustomUIInfo *));
+SIGNATURE(PF_InteractCallbacks, checkout_layer_audio, PF_Err, (PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, PF_UFixed, A_long, A_long, A_long, PF_LayerAudio *));
+SIGNATURE(PF_InteractCallbacks, checkin_layer_audio, PF_Err, (PF_ProgPtr, PF_LayerAudio));
+SIGNATURE(PF_InteractCallbacks, get_audio_data, PF_Err, (PF_ProgPtr, PF_LayerAudio, PF_SndSamplePtr *, A_long *, PF_UFixed *, A_long *, A_long *, A_long *));
+SIGNATURE(PF_UtilCallbacks, begin_sampling, PF_Err, (PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB *));
+SIGNATURE(PF_UtilCallbacks, subpixel_sample, PF_Err, (PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB *, PF_Pixel *));
+SIGNATURE(PF_UtilCallbacks, area_sample, PF_Err, (PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB *, PF_Pixel *));
+SIGNATURE(PF_UtilCallbacks, end_sampling, PF_Err, (PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_SampPB *));
+SIGNATURE(PF_UtilCallbacks, composite_rect, PF_Err, (PF_ProgPtr, PF_Rect *, A_long, PF_EffectWorld *, A_long, A_long, PF_Field, PF_XferMode, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, blend, PF_Err, (PF_ProgPtr, const PF_EffectWorld *, const PF_EffectWorld *, PF_Fixed, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, convolve, PF_Err, (PF_ProgPtr, PF_EffectWorld *, const PF_Rect *, PF_KernelFlags, A_long, void *, void *, void *, void *, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, copy, PF_Err, (PF_ProgPtr, PF_EffectWorld *, PF_EffectWorld *, PF_Rect *, PF_Rect *));
+SIGNATURE(PF_UtilCallbacks, fill, PF_Err, (PF_ProgPtr, const PF_Pixel *, const PF_Rect *, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, gaussian_kernel, PF_Err, (PF_ProgPtr, A_FpLong, PF_KernelFlags, A_FpLong, A_long *, void *));
+SIGNATURE(PF_UtilCallbacks, iterate, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, void *, PF_IteratePixel8Func, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, premultiply, PF_Err, (PF_ProgPtr, A_long, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, premultiply_color, PF_Err, (PF_ProgPtr, PF_EffectWorld *, const PF_Pixel *, A_long, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, new_world, PF_Err, (PF_ProgPtr, A_long, A_long, PF_NewWorldFlags, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, dispose_world, PF_Err, (PF_ProgPtr, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, iterate_origin, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, const PF_Point *, void *, PF_IteratePixel8Func, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, iterate_lut, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, A_u_char *, A_u_char *, A_u_char *, A_u_char *, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, transfer_rect, PF_Err, (PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_Rect *, const PF_EffectWorld *, const PF_CompositeMode *, const PF_MaskWorld *, A_long, A_long, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, transform_world, PF_Err, (PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_Field, const PF_EffectWorld *, const PF_CompositeMode *, const PF_MaskWorld *, const PF_FloatMatrix *, A_long, PF_Boolean, const PF_Rect *, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, host_new_handle, PF_Handle, (A_u_longlong));
+SIGNATURE(PF_UtilCallbacks, host_lock_handle, void *, (PF_Handle));
+SIGNATURE(PF_UtilCallbacks, host_unlock_handle, void, (PF_Handle));
+SIGNATURE(PF_UtilCallbacks, host_dispose_handle, void, (PF_Handle));
+SIGNATURE(PF_UtilCallbacks, get_callback_addr, PF_Err, (PF_ProgPtr, PF_Quality, PF_ModeFlags, PF_CallbackID, PF_CallbackFunc *));
+SIGNATURE(PF_UtilCallbacks, app, PF_Err, (PF_ProgPtr, A_long, ...));
+SIGNATURE(PF_UtilCallbacks, ansi.atan, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.atan2, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.ceil, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.cos, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.exp, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.fabs, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.floor, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.fmod, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.hypot, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.log, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.log10, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.pow, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.sin, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.sqrt, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.tan, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.sprintf, int, (A_char *, const A_char *, ...));
+SIGNATURE(PF_UtilCallbacks, ansi.strcpy, A_char *, (A_char *, const A_char *));
+SIGNATURE(PF_UtilCallbacks, ansi.asin, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, ansi.acos, A_FpLong, (A_FpLong));
+SIGNATURE(PF_UtilCallbacks, colorCB.RGBtoHLS, PF_Err, (PF_ProgPtr, PF_Pixel *, PF_Fixed *));
+SIGNATURE(PF_UtilCallbacks, colorCB.HLStoRGB, PF_Err, (PF_ProgPtr, PF_Fixed *, PF_Pixel *));
+SIGNATURE(PF_UtilCallbacks, colorCB.RGBtoYIQ, PF_Err, (PF_ProgPtr, PF_Pixel *, PF_Fixed *));
+SIGNATURE(PF_UtilCallbacks, colorCB.YIQtoRGB, PF_Err, (PF_ProgPtr, PF_Fixed *, PF_Pixel *));
+SIGNATURE(PF_UtilCallbacks, colorCB.Luminance, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_UtilCallbacks, colorCB.Hue, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_UtilCallbacks, colorCB.Lightness, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_UtilCallbacks, colorCB.Saturation, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_UtilCallbacks, get_platform_data, PF_Err, (PF_ProgPtr, PF_PlatDataID, void *));
+SIGNATURE(PF_UtilCallbacks, host_get_handle_size, A_u_longlong, (PF_Handle));
+SIGNATURE(PF_UtilCallbacks, iterate_origin_non_clip_src, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, const PF_Point *, void *, PF_IteratePixel8Func, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, iterate_generic, PF_Err, (A_long, void *, PF_Err (*)(void *, A_long, A_long, A_long)));
+SIGNATURE(PF_UtilCallbacks, host_resize_handle, PF_Err, (A_u_longlong, PF_Handle *));
+SIGNATURE(PF_UtilCallbacks, subpixel_sample16, PF_Err, (PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB *, PF_Pixel16 *));
+SIGNATURE(PF_UtilCallbacks, area_sample16, PF_Err, (PF_ProgPtr, PF_Fixed, PF_Fixed, const PF_SampPB *, PF_Pixel16 *));
+SIGNATURE(PF_UtilCallbacks, fill16, PF_Err, (PF_ProgPtr, const PF_Pixel16 *, const PF_Rect *, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, premultiply_color16, PF_Err, (PF_ProgPtr, PF_EffectWorld *, const PF_Pixel16 *, A_long, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, iterate16, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, void *, PF_IteratePixel16Func, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, iterate_origin16, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, const PF_Point *, void *, PF_IteratePixel16Func, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, iterate_origin_non_clip_src16, PF_Err, (PF_InData *, A_long, A_long, PF_EffectWorld *, const PF_Rect *, const PF_Point *, void *, PF_IteratePixel16Func, PF_EffectWorld *));
+SIGNATURE(PF_UtilCallbacks, get_pixel_data8, PF_Err, (PF_EffectWorld *, PF_PixelPtr, PF_Pixel8 **));
+SIGNATURE(PF_UtilCallbacks, get_pixel_data16, PF_Err, (PF_EffectWorld *, PF_PixelPtr, PF_Pixel16 **));
+SIGNATURE(PF_ANSICallbacks, atan, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, atan2, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_ANSICallbacks, ceil, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, cos, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, exp, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, fabs, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, floor, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, fmod, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_ANSICallbacks, hypot, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_ANSICallbacks, log, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, log10, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, pow, A_FpLong, (A_FpLong, A_FpLong));
+SIGNATURE(PF_ANSICallbacks, sin, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, sqrt, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, tan, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, sprintf, int, (A_char *, const A_char *, ...));
+SIGNATURE(PF_ANSICallbacks, strcpy, A_char *, (A_char *, const A_char *));
+SIGNATURE(PF_ANSICallbacks, asin, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ANSICallbacks, acos, A_FpLong, (A_FpLong));
+SIGNATURE(PF_ColorCallbacks, RGBtoHLS, PF_Err, (PF_ProgPtr, PF_Pixel *, PF_Fixed *));
+SIGNATURE(PF_ColorCallbacks, HLStoRGB, PF_Err, (PF_ProgPtr, PF_Fixed *, PF_Pixel *));
+SIGNATURE(PF_ColorCallbacks, RGBtoYIQ, PF_Err, (PF_ProgPtr, PF_Pixel *, PF_Fixed *));
+SIGNATURE(PF_ColorCallbacks, YIQtoRGB, PF_Err, (PF_ProgPtr, PF_Fixed *, PF_Pixel *));
+SIGNATURE(PF_ColorCallbacks, Luminance, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_ColorCallbacks, Hue, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_ColorCallbacks, Lightness, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_ColorCallbacks, Saturation, PF_Err, (PF_ProgPtr, PF_Pixel *, A_long *));
+SIGNATURE(PF_SmartRenderCallbacks, checkout_layer_pixels, PF_Err, (PF_ProgPtr, A_long, PF_EffectWorld **));
+SIGNATURE(PF_SmartRenderCallbacks, checkin_layer_pixels, PF_Err, (PF_ProgPtr, A_long));
+SIGNATURE(PF_SmartRenderCallbacks, checkout_output, PF_Err, (PF_ProgPtr, PF_EffectWorld **));
+SIGNATURE(PF_PreRenderCallbacks, checkout_layer, PF_Err, (PF_ProgPtr, PF_ParamIndex, A_long, const PF_RenderRequest *, A_long, A_long, A_u_long, PF_CheckoutResult *));
+SIGNATURE(PF_PreRenderCallbacks, GuidMixInPtr, PF_Err, (PF_ProgPtr, A_u_long, const void *));
+SIGNATURE(SPBasicSuite, AcquireSuite, SPErr, (const char *, int, const void **));
+SIGNATURE(SPBasicSuite, ReleaseSuite, SPErr, (const char *, int));
+SIGNATURE(SPBasicSuite, IsEqual, SPBoolean, (const char *, const char *));
+SIGNATURE(SPBasicSuite, AllocateBlock, SPErr, (size_t, void **));
+SIGNATURE(SPBasicSuite, FreeBlock, SPErr, (void *));
+SIGNATURE(SPBasicSuite, ReallocateBlock, SPErr, (void *, size_t, void **));
+SIGNATURE(SPBasicSuite, Undefined, SPErr, ());
+SIGNATURE(PF_HandleSuite1, host_new_handle, PF_Handle, (A_HandleSize));
+SIGNATURE(PF_HandleSuite1, host_lock_handle, void *, (PF_Handle));
+SIGNATURE(PF_HandleSuite1, host_unlock_handle, void, (PF_Handle));
+SIGNATURE(PF_HandleSuite1, host_dispose_handle, void, (PF_Handle));
+SIGNATURE(PF_HandleSuite1, host_get_handle_size, A_HandleSize, (PF_Handle));
+SIGNATURE(PF_HandleSuite1, host_resize_handle, PF_Err, (A_HandleSize, PF_Handle *));
+SIGNATURE(PF_WorldSuite2, PF_NewWorld, PF_Err, (PF_ProgPtr, A_long, A_long, PF_Boolean, PF_PixelFormat, PF_EffectWorld *));
+SIGNATURE(PF_WorldSuite2, PF_DisposeWorld, PF_Err, (PF_ProgPtr, PF_EffectWorld *));
+SIGNATURE(PF_WorldSuite2, PF_GetPixelFormat, PF_Err, (const PF_EffectWorld *, PF_PixelFormat *));
+SIGNATURE(PF_PixelFormatSuite1, AddSupportedPixelFormat, PF_Err, (PF_ProgPtr, PrPixelFormat));
+SIGNATURE(PF_PixelFormatSuite1, ClearSupportedPixelFormats, PF_Err, (PF_ProgPtr));
+SIGNATURE(PF_PixelFormatSuite1, NewWorldOfPixelFormat, PF_Err, (PF_ProgPtr, A_u_long, A_u_long, PF_NewWorldFlags, PrPixelFormat, PF_EffectWorld *));
+SIGNATURE(PF_PixelFormatSuite1, DisposeWorld, PF_Err, (PF_ProgPtr, PF_EffectWorld *));
+SIGNATURE(PF_PixelFormatSuite1, GetPixelFormat, PF_Err, (PF_EffectWorld *, PrPixelFormat *));
+SIGNATURE(PF_PixelFormatSuite1, GetBlackForPixelFormat, PF_Err, (PrPixelFormat, void *));
+SIGNATURE(PF_PixelFormatSuite1, GetWhiteForPixelFormat, PF_Err, (PrPixelFormat, void *));
+SIGNATURE(PF_PixelFormatSuite1, ConvertColorToPixelFormattedData, PF_Err, (PrPixelFormat, float, float, float, float, void *));
+SIGNATURE(PF_UtilitySuite4, GetFilterInstanceID, PF_Err, (PF_ProgPtr, A_long *));
+SIGNATURE(PF_UtilitySuite4, GetMediaTimecode, PF_Err, (PF_ProgPtr, A_long *, PF_TimeDisplay *));
+SIGNATURE(PF_UtilitySuite4, GetClipSpeed, PF_Err, (PF_ProgPtr, double *));
+SIGNATURE(PF_UtilitySuite4, GetClipDuration, PF_Err, (PF_ProgPtr, A_long *));
+SIGNATURE(PF_UtilitySuite4, GetClipStart, PF_Err, (PF_ProgPtr, A_long *));
+SIGNATURE(PF_UtilitySuite4, GetUnscaledClipDuration, PF_Err, (PF_ProgPtr, A_long *));
+SIGNATURE(PF_UtilitySuite4, GetUnscaledClipStart, PF_Err, (PF_ProgPtr, A_long *));
+SIGNATURE(PF_UtilitySuite4, GetTrackItemStart, PF_Err, (PF_ProgPtr, A_long *));
+SIGNATURE(PF_UtilitySuite4, GetMediaFieldType, PF_Err, (PF_ProgPtr, prFieldType *));
+SIGNATURE(PF_UtilitySuite4, GetMediaFrameRate, PF_Err, (PF_ProgPtr, PrTime *));
+SIGNATURE(PF_UtilitySuite4, GetContainingTimelineID, PF_Err, (PF_ProgPtr, PrTimelineID *));
+SIGNATURE(PF_UtilitySuite4, GetClipName, PF_Err, (PF_ProgPtr, PrSDKString *));
+SIGNATURE(PF_UtilitySuite4, EffectWantsCheckedOutFramesToMatchRenderPipelinePixelFormat, PF_Err, (PF_ProgPtr));
+SIGNATURE(PF_ParamUtilsSuite3, PF_UpdateParamUI, PF_Err, (PF_ProgPtr, PF_ParamIndex, const PF_ParamDef *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_GetCurrentState, PF_Err, (PF_ProgPtr, PF_ParamIndex, const A_Time *, const A_Time *, PF_State *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_AreStatesIdentical, PF_Err, (PF_ProgPtr, const PF_State *, const PF_State *, A_Boolean *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_IsIdenticalCheckout, PF_Err, (PF_ProgPtr, PF_ParamIndex, A_long, A_long, A_u_long, A_long, A_long, A_u_long, PF_Boolean *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_FindKeyframeTime, PF_Err, (PF_ProgPtr, PF_ParamIndex, A_long, A_u_long, PF_TimeDir, PF_Boolean *, PF_KeyIndex *, A_long *, A_u_long *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_GetKeyframeCount, PF_Err, (PF_ProgPtr, PF_ParamIndex, PF_KeyIndex *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_CheckoutKeyframe, PF_Err, (PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long *, A_u_long *, PF_ParamDef *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_CheckinKeyframe, PF_Err, (PF_ProgPtr, PF_ParamDef *));
+SIGNATURE(PF_ParamUtilsSuite3, PF_KeyIndexToTime, PF_Err, (PF_ProgPtr, PF_ParamIndex, PF_KeyIndex, A_long *, A_u_long *));
+SIGNATURE(PF_EffectCustomUISuite1, PF_GetDrawingReference, PF_Err, (const PF_ContextH, DRAWBOT_DrawRef *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_ReportInfo, A_Err, (AEGP_PluginID, const A_char *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_GetDriverPluginInitFuncVersion, A_Err, (A_short *, A_short *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_GetDriverImplementationVersion, A_Err, (A_short *, A_short *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_StartQuietErrors, A_Err, (AEGP_ErrReportState *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_EndQuietErrors, A_Err, (A_Boolean, AEGP_ErrReportState *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_GetLastErrorMessage, A_Err, (A_long, A_char *, A_Err *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_StartUndoGroup, A_Err, (const A_char *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_EndUndoGroup, A_Err, ());
+SIGNATURE(AEGP_UtilitySuite5, AEGP_RegisterWithAEGP, A_Err, (AEGP_GlobalRefcon, const A_char *, AEGP_PluginID *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_GetMainHWND, A_Err, (void *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_ShowHideAllFloaters, A_Err, (A_Boolean));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_PaintPalGetForeColor, A_Err, (AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_PaintPalGetBackColor, A_Err, (AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_PaintPalSetForeColor, A_Err, (const AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_PaintPalSetBackColor, A_Err, (const AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_CharPalGetFillColor, A_Err, (A_Boolean *, AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_CharPalGetStrokeColor, A_Err, (A_Boolean *, AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_CharPalSetFillColor, A_Err, (const AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_CharPalSetStrokeColor, A_Err, (const AEGP_ColorVal *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_CharPalIsFillColorUIFrontmost, A_Err, (A_Boolean *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_ConvertFpLongToHSFRatio, A_Err, (A_FpLong, A_Ratio *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_ConvertHSFRatioToFpLong, A_Err, (A_Ratio, A_FpLong *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_CauseIdleRoutinesToBeCalled, A_Err, ());
+SIGNATURE(AEGP_UtilitySuite5, AEGP_GetSuppressInteractiveUI, A_Err, (A_Boolean *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_WriteToOSConsole, A_Err, (const A_char *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_WriteToDebugLog, A_Err, (const A_char *, const A_char *, const A_char *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_IsScriptingAvailable, A_Err, (A_Boolean *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_ExecuteScript, A_Err, (AEGP_PluginID, const A_char *, const A_Boolean, AEGP_MemHandle *, AEGP_MemHandle *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_HostIsActivated, A_Err, (A_Boolean *));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_GetPluginPlatformRef, A_Err, (AEGP_PluginID, void **));
+SIGNATURE(AEGP_UtilitySuite5, AEGP_UpdateFontList, A_Err, ());
+SIGNATURE(AEGP_MemorySuite1, AEGP_NewMemHandle, A_Err, (AEGP_PluginID, const A_char *, AEGP_MemSize, AEGP_MemFlag, AEGP_MemHandle *));
+SIGNATURE(AEGP_MemorySuite1, AEGP_FreeMemHandle, A_Err, (AEGP_MemHandle));
+SIGNATURE(AEGP_MemorySuite1, AEGP_LockMemHandle, A_Err, (AEGP_MemHandle, void **));
+SIGNATURE(AEGP_MemorySuite1, AEGP_UnlockMemHandle, A_Err, (AEGP_MemHandle));
+SIGNATURE(AEGP_MemorySuite1, AEGP_GetMemHandleSize, A_Err, (AEGP_MemHandle, AEGP_MemSize *));
+SIGNATURE(AEGP_MemorySuite1, AEGP_ResizeMemHandle, A_Err, (const A_char *, AEGP_MemSize, AEGP_MemHandle));
+SIGNATURE(AEGP_MemorySuite1, AEGP_SetMemReportingOn, A_Err, (A_Boolean));
+SIGNATURE(AEGP_MemorySuite1, AEGP_GetMemStats, A_Err, (AEGP_PluginID, A_long *, A_long *));
+SIGNATURE(DRAWBOT_DrawbotSuite1, GetSupplier, SPErr, (DRAWBOT_DrawRef, DRAWBOT_SupplierRef *));
+SIGNATURE(DRAWBOT_DrawbotSuite1, GetSurface, SPErr, (DRAWBOT_DrawRef, DRAWBOT_SurfaceRef *));
+SIGNATURE(DRAWBOT_SupplierSuite1, NewPen, SPErr, (DRAWBOT_SupplierRef, const DRAWBOT_ColorRGBA *, float, DRAWBOT_PenRef *));
+SIGNATURE(DRAWBOT_SupplierSuite1, NewBrush, SPErr, (DRAWBOT_SupplierRef, const DRAWBOT_ColorRGBA *, DRAWBOT_BrushRef *));
+SIGNATURE(DRAWBOT_SupplierSuite1, SupportsText, SPErr, (DRAWBOT_SupplierRef, DRAWBOT_Boolean *));
+SIGNATURE(DRAWBOT_SupplierSuite1, GetDefaultFontSize, SPErr, (DRAWBOT_SupplierRef, float *));
+SIGNATURE(DRAWBOT_SupplierSuite1, NewDefaultFont, SPErr, (DRAWBOT_SupplierRef, float, DRAWBOT_FontRef *));
+SIGNATURE(DRAWBOT_SupplierSuite1, NewImageFromBuffer, SPErr, (DRAWBOT_SupplierRef, int, int, int, DRAWBOT_PixelLayout, const void *, DRAWBOT_ImageRef *));
+SIGNATURE(DRAWBOT_SupplierSuite1, NewPath, SPErr, (DRAWBOT_SupplierRef, DRAWBOT_PathRef *));
+SIGNATURE(DRAWBOT_SupplierSuite1, SupportsPixelLayoutBGRA, SPErr, (DRAWBOT_SupplierRef, DRAWBOT_Boolean *));
+SIGNATURE(DRAWBOT_SupplierSuite1, PrefersPixelLayoutBGRA, SPErr, (DRAWBOT_SupplierRef, DRAWBOT_Boolean *));
+SIGNATURE(DRAWBOT_SupplierSuite1, SupportsPixelLayoutARGB, SPErr, (DRAWBOT_SupplierRef, DRAWBOT_Boolean *));
+SIGNATURE(DRAWBOT_SupplierSuite1, PrefersPixelLayoutARGB, SPErr, (DRAWBOT_SupplierRef, DRAWBOT_Boolean *));
+SIGNATURE(DRAWBOT_SupplierSuite1, RetainObject, SPErr, (DRAWBOT_ObjectRef));
+SIGNATURE(DRAWBOT_SupplierSuite1, ReleaseObject, SPErr, (DRAWBOT_ObjectRef));
+SIGNATURE(DRAWBOT_SurfaceSuite2, PushStateStack, SPErr, (DRAWBOT_SurfaceRef));
+SIGNATURE(DRAWBOT_SurfaceSuite2, PopStateStack, SPErr, (DRAWBOT_SurfaceRef));
+SIGNATURE(DRAWBOT_SurfaceSuite2, PaintRect, SPErr, (DRAWBOT_SurfaceRef, const DRAWBOT_ColorRGBA *, const DRAWBOT_RectF32 *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, FillPath, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_BrushRef, DRAWBOT_PathRef, DRAWBOT_FillType));
+SIGNATURE(DRAWBOT_SurfaceSuite2, StrokePath, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_PenRef, DRAWBOT_PathRef));
+SIGNATURE(DRAWBOT_SurfaceSuite2, Clip, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_SupplierRef, const DRAWBOT_Rect32 *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, GetClipBounds, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_Rect32 *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, IsWithinClipBounds, SPErr, (DRAWBOT_SurfaceRef, const DRAWBOT_Rect32 *, DRAWBOT_Boolean *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, Transform, SPErr, (DRAWBOT_SurfaceRef, const DRAWBOT_MatrixF32 *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, DrawString, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_BrushRef, DRAWBOT_FontRef, const DRAWBOT_UTF16Char *, const DRAWBOT_PointF32 *, DRAWBOT_TextAlignment, DRAWBOT_TextTruncation, float));
+SIGNATURE(DRAWBOT_SurfaceSuite2, DrawImage, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_ImageRef, const DRAWBOT_PointF32 *, float));
+SIGNATURE(DRAWBOT_SurfaceSuite2, SetInterpolationPolicy, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_InterpolationPolicy));
+SIGNATURE(DRAWBOT_SurfaceSuite2, GetInterpolationPolicy, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_InterpolationPolicy *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, SetAntiAliasPolicy, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_AntiAliasPolicy));
+SIGNATURE(DRAWBOT_SurfaceSuite2, GetAntiAliasPolicy, SPErr, (DRAWBOT_SurfaceRef, DRAWBOT_AntiAliasPolicy *));
+SIGNATURE(DRAWBOT_SurfaceSuite2, Flush, SPErr, (DRAWBOT_SurfaceRef));
+SIGNATURE(DRAWBOT_SurfaceSuite2, GetTransformToScreenScale, SPErr, (DRAWBOT_SurfaceRef, float *));
+SIGNATURE(DRAWBOT_PathSuite1, MoveTo, SPErr, (DRAWBOT_PathRef, float, float));
+SIGNATURE(DRAWBOT_PathSuite1, LineTo, SPErr, (DRAWBOT_PathRef, float, float));
+SIGNATURE(DRAWBOT_PathSuite1, BezierTo, SPErr, (DRAWBOT_PathRef, const DRAWBOT_PointF32 *, const DRAWBOT_PointF32 *, const DRAWBOT_PointF32 *));
+SIGNATURE(DRAWBOT_PathSuite1, AddRect, SPErr, (DRAWBOT_PathRef, const DRAWBOT_RectF32 *));
+SIGNATURE(DRAWBOT_PathSuite1, AddArc, SPErr, (DRAWBOT_PathRef, const DRAWBOT_PointF32 *, float, float, float));
+SIGNATURE(DRAWBOT_PathSuite1, Close, SPErr, (DRAWBOT_PathRef));
 
 // Type aliases: the same record under another name.
 static_assert(std::is_same<PF_ContextH, PF_Context*>::value, "PF_ContextH");
