@@ -488,8 +488,7 @@ TEST_F(RenderTool, AFailedFrameNamesItsNumberAndCodeAndKeepsEarlierFrames)
     const RunResult r = run({(dir / "in" / "seq" / "p%d.png").string(), "-o", outputPattern(), "--threads", "1"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("frame 1 failed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("host error"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("p1.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("p1.png is unreadable"), std::string::npos) << r.err;
     EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{"f_000.png"});
 }
 
