@@ -28,6 +28,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "support/PngFixtures.h"
 #include "support/ReferenceImages.h"
 
 namespace fs = std::filesystem;
@@ -90,41 +91,6 @@ std::vector<std::pair<std::string, std::string>> contentsOf(const fs::path& dir)
         contents.emplace_back(name, bytesOf(dir / name));
     }
     return contents;
-}
-
-std::uint32_t crc32Of(const std::string& bytes)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t v)
-{
-    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-// A PNG whose header says width x height (8-bit RGB) and whose pixel data
-// breaks off after a few bytes: its size reads, its pixels never decode.
-void writePngHeaderOnly(const fs::path& path, std::uint32_t width, std::uint32_t height)
-{
-    const auto chunk = [](const std::string& type, const std::string& data) {
-        return bigEndian(std::uint32_t(data.size())) + type + data + bigEndian(crc32Of(type + data));
-    };
-    const std::string header = bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
-    std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header)
-                                          << chunk("IDAT", std::string("\x78\x9c\x62\x60", 4));
-}
-
-// Cuts a file to a fraction of its length.
-void cutShort(const fs::path& path, double fraction)
-{
-    fs::resize_file(path, std::uintmax_t(double(fs::file_size(path)) * fraction));
 }
 
 class RenderTool : public ::testing::Test {

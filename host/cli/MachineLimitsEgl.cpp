@@ -113,17 +113,28 @@ std::optional<MemoryLimit> queryMemoryLimit()
         const std::uint64_t used = kilobyteField("/proc/self/status", "VmSize");
         holdTo(space.rlim_cur > used ? space.rlim_cur - used : 0, "what is left of the address space limit");
     }
-    // A control group's memory limit (version 2: "0::/path").
+    // A control group's memory limit: version 2 ("0::/path", memory.max)
+    // or version 1 ("N:memory:/path", memory.limit_in_bytes, a huge number
+    // when there is none). A group's folder is at its path under the mount,
+    // or at the mount itself inside a container.
+    const auto holdToGroup = [&](const std::string& mount, const std::string& path, const char* maxFile,
+                                 const char* usedFile) {
+        for (const std::string& folder : {mount + path, mount}) {
+            const auto max = cgroupValue(folder + "/" + maxFile);
+            const auto used = cgroupValue(folder + "/" + usedFile);
+            if (max && used) {
+                holdTo(*max > *used ? *max - *used : 0, "what is left of the control group's memory limit");
+                return;
+            }
+        }
+    };
     std::ifstream groups("/proc/self/cgroup");
     std::string line;
     while (std::getline(groups, line)) {
         if (line.compare(0, 3, "0::") == 0) {
-            const std::string folder = "/sys/fs/cgroup" + line.substr(3);
-            const auto max = cgroupValue(folder + "/memory.max");
-            const auto current = cgroupValue(folder + "/memory.current");
-            if (max && current) {
-                holdTo(*max > *current ? *max - *current : 0, "what is left of the control group's memory limit");
-            }
+            holdToGroup("/sys/fs/cgroup", line.substr(3), "memory.max", "memory.current");
+        } else if (const std::size_t at = line.find(":memory:"); at != std::string::npos) {
+            holdToGroup("/sys/fs/cgroup/memory", line.substr(at + 8), "memory.limit_in_bytes", "memory.usage_in_bytes");
         }
     }
     return limit;
