@@ -28,7 +28,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "support/PngFixtures.h"
+#include "support/DamagedFiles.h"
 #include "support/ReferenceImages.h"
 
 namespace fs = std::filesystem;
@@ -665,9 +665,10 @@ protected:
         writePngHeaderOnly(dir / "in" / "tall.png", 1, 100000);
         writePngHeaderOnly(dir / "in" / "huge.png", 20000, 20000);
         writePngHeaderOnly(dir / "in" / "large.png", 12000, 12000);
-        // Good headers, pixels cut short.
-        cv::imwrite((dir / "in" / "cut.png").string(), photo(0));
-        cutShort(dir / "in" / "cut.png", 0.5);
+        // Good headers, pixels garbled or cut short. (A PNG is garbled, not
+        // cut: OpenImageIO 2.4 leaks a message string on a cut one.)
+        cv::imwrite((dir / "in" / "garbled.png").string(), photo(0));
+        garbleMiddle(dir / "in" / "garbled.png");
         cv::imwrite((dir / "in" / "cut.jpg").string(), photo(0));
         cutShort(dir / "in" / "cut.jpg", 0.66);
         writeExr(dir / "in" / "cut.exr");
@@ -676,7 +677,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             cv::imwrite((dir / "in" / "seq" / ("p" + std::to_string(i) + ".png")).string(), photo(i));
         }
-        cutShort(dir / "in" / "seq" / "p1.png", 0.5);
+        garbleMiddle(dir / "in" / "seq" / "p1.png");
     }
 
     static void writeExr(const fs::path& path)
@@ -701,7 +702,7 @@ protected:
             {"TALL", (in / "tall.png").string()},
             {"HUGE", (in / "huge.png").string()},
             {"LARGE", (in / "large.png").string()},
-            {"CUT_PNG", (in / "cut.png").string()},
+            {"GARBLED_PNG", (in / "garbled.png").string()},
             {"CUT_JPG", (in / "cut.jpg").string()},
             {"CUT_EXR", (in / "cut.exr").string()},
         };
@@ -765,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"image LARGE is 12000 x 12000 at 8 bits a channel: rendering it needs about",
                      "of memory even on one thread"},
                     {}, rlim_t(8) << 30},
-        RefusalCase{"DamagedPngPixels", {"CUT_PNG", "-o", "OUT"}, 2, {"image CUT_PNG is unreadable"}, {}},
+        RefusalCase{"DamagedPngPixels", {"GARBLED_PNG", "-o", "OUT"}, 2, {"image GARBLED_PNG is unreadable"}, {}},
         RefusalCase{"TruncatedJpeg", {"CUT_JPG", "-o", "OUT"}, 2,
                     {"image CUT_JPG is unreadable", "Premature end of JPEG file"}, {}},
         RefusalCase{"DamagedExrPixels", {"CUT_EXR", "-o", "OUT"}, 2, {"image CUT_EXR is unreadable"}, {}},

@@ -17,7 +17,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "support/PngFixtures.h"
+#include "support/DamagedFiles.h"
 #include "support/ReferenceImages.h"
 
 namespace fs = std::filesystem;

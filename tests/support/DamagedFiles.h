@@ -1,6 +1,6 @@
-// Damaged PNG files for the render tools' tests, made byte by byte: a
-// header that reads with pixel data that never decodes, and a file cut
-// short.
+// Damaged image files for the render tools' tests, made byte by byte: a PNG
+// header that reads with pixel data that never decodes, a file whose
+// middle is garbled, and a file cut short.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,21 @@ inline void writePngHeaderOnly(const std::filesystem::path& path, std::uint32_t 
     const std::string header = pngBigEndian(width) + pngBigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
     std::ofstream(path, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << chunk("IHDR", header)
                                           << chunk("IDAT", std::string("\x78\x9c\x62\x60", 4));
+}
+
+// Garbles 40 bytes in the middle of a file, past any header.
+inline void garbleMiddle(const std::filesystem::path& path)
+{
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    const std::streamoff middle = std::streamoff(std::filesystem::file_size(path) / 2);
+    std::string bytes(40, '\0');
+    file.seekg(middle);
+    file.read(&bytes[0], std::streamsize(bytes.size()));
+    for (char& c : bytes) {
+        c = char(c ^ 0x5a);
+    }
+    file.seekp(middle);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // Cuts a file to a fraction of its length.
