@@ -4,10 +4,16 @@
 // the user is told.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +28,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "support/DamagedFiles.h"
 #include "support/ReferenceImages.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +70,27 @@ std::vector<std::string> filesIn(const fs::path& dir)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The limits a run of the tool is held to (0: none). A file size limit
+// makes writes beyond it fail with EFBIG, as a full disk makes them fail,
+// since the run ignores SIGXFSZ.
+struct RunLimits {
+    rlim_t fileSize = 0;
+    rlim_t addressSpace = 0;
+};
+
+// The bytes of a file, or an empty string.
+std::string bytesOf(const fs::path& path) { return readText(path); }
+
+// Every file below dir with its bytes.
+std::vector<std::pair<std::string, std::string>> contentsOf(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string& name : filesIn(dir)) {
+        contents.emplace_back(name, bytesOf(dir / name));
+    }
+    return contents;
 }
 
 class RenderTool : public ::testing::Test {
@@ -108,6 +136,77 @@ protected:
         result.err = readText(err);
         fs::remove(out);
         fs::remove(err);
+        return result;
+    }
+
+    // Runs the tool as run() does, in a child process held to limits, with
+    // SIGXFSZ ignored. Its output comes through pipes, which no file size
+    // limit cuts short.
+    RunResult runLimited(const std::vector<std::string>& args, const RunLimits& limits) const
+    {
+        std::vector<std::string> words = {VORLITH_RENDER_PATH, "--plugin", VORLITH_MODULE_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return {};
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int nothing = ::open("/dev/null", O_RDONLY);
+            ::dup2(nothing, 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (limits.fileSize != 0) {
+                const rlimit size{limits.fileSize, limits.fileSize};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+            }
+            if (limits.addressSpace != 0) {
+                const rlimit space{limits.addressSpace, limits.addressSpace};
+                ::setrlimit(RLIMIT_AS, &space);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        RunResult result;
+        pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        std::string* texts[2] = {&result.out, &result.err};
+        // A run takes seconds; one that would run for ever is stopped.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (int open = 2; open > 0;) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "still running after 2 minutes: stopped";
+                ::kill(child, SIGKILL);
+                deadline = std::chrono::steady_clock::time_point::max();
+            }
+            if (::poll(ends, 2, 1000) <= 0) {
+                continue;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (ends[i].fd >= 0 && ends[i].revents != 0) {
+                    char buffer[4096];
+                    const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+                    if (n > 0) {
+                        texts[i]->append(buffer, std::size_t(n));
+                    } else if (n == 0 || errno != EINTR) {
+                        ::close(ends[i].fd);
+                        ends[i].fd = -1;
+                        --open;
+                    }
+                }
+            }
+        }
+        int raw = 0;
+        ::waitpid(child, &raw, 0);
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return result;
     }
 
@@ -474,23 +573,206 @@ TEST_F(RenderTool, StoredPngClipsRenderToTheirReferencesAt8And16Bits)
     }
 }
 
-TEST_F(RenderTool, AFailedFrameNamesItsNumberAndCodeAndKeepsEarlierFrames)
+// ---------------------------------------------------------------------------
+// A full disk: every name holds a whole new file or its earlier one
+// ---------------------------------------------------------------------------
+TEST_F(RenderTool, AFullDiskLeavesEveryFileWholeOrAsItWasAndNoTemporaryFile)
 {
-    // Frame 1's file has a good header but its pixels are cut off, so the
-    // check before rendering passes and the host's layer checkout fails.
+    // Frame 0 is flat (nothing to trace: a small file), frames 1 and 2 the
+    // photograph (larger files): a file size limit between the two lets
+    // frame 0 be written and stops frame 1.
     fs::create_directories(dir / "in" / "seq");
-    for (int i = 0; i < 3; ++i) {
-        cv::imwrite((dir / "in" / "seq" / ("p" + std::to_string(i) + ".png")).string(), photo(i));
-    }
-    const fs::path broken = dir / "in" / "seq" / "p1.png";
-    fs::resize_file(broken, 60);
+    cv::imwrite((dir / "in" / "seq" / "p0.png").string(), cv::Mat(48, 64, CV_8UC3, cv::Scalar::all(128)));
+    cv::imwrite((dir / "in" / "seq" / "p1.png").string(), photo(1));
+    cv::imwrite((dir / "in" / "seq" / "p2.png").string(), photo(2));
+    const std::string input = (dir / "in" / "seq" / "p%d.png").string();
+    const fs::path whole = dir / "whole";
+    ASSERT_EQ(run({input, "-o", (whole / "f_%03d.png").string()}).status, 0);
+    const std::uintmax_t small = fs::file_size(whole / "f_000.png");
+    const std::uintmax_t large = fs::file_size(whole / "f_001.png");
+    ASSERT_LT(2 * small, large);
 
-    const RunResult r = run({(dir / "in" / "seq" / "p%d.png").string(), "-o", outputPattern(), "--threads", "1"});
+    // Earlier frames under every name, to be replaced (--overwrite).
+    fs::create_directories(dir / "out");
+    for (const char* name : {"f_000.png", "f_001.png", "f_002.png"}) {
+        std::ofstream(dir / "out" / name) << "earlier " << name;
+    }
+    const auto earlier = contentsOf(dir / "out");
+    const RunResult r =
+        runLimited({input, "-o", outputPattern(), "--overwrite", "--threads", "2"}, {(small + large) / 2, 0});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("frame 1 failed"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("host error"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("p1.png"), std::string::npos) << r.err;
-    EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{"f_000.png"});
+    EXPECT_NE(r.err.find("cannot write " + (dir / "out" / "f_001.png").string() + ": File too large"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 of 3 frames written"), std::string::npos) << r.err;
+    // Frame 0 is the new frame, whole; frames 1 and 2 are the earlier files,
+    // byte for byte; nothing else is there, hidden or not.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"f_000.png", bytesOf(whole / "f_000.png")}, earlier[1], earlier[2]};
+    EXPECT_EQ(contentsOf(dir / "out"), expected);
+
+    // The banner is written the same way.
+    const fs::path banner = dir / "out" / "banner.png";
+    std::ofstream(banner) << "earlier banner";
+    const RunResult b = runLimited({"--banner", banner.string(), "--overwrite"}, {64, 0});
+    EXPECT_EQ(b.status, 1) << b.err;
+    EXPECT_NE(b.err.find("cannot write " + banner.string() + ": File too large"), std::string::npos) << b.err;
+    EXPECT_EQ(bytesOf(banner), "earlier banner");
+    EXPECT_EQ(filesIn(dir / "out").size(), 4u);
 }
+
+TEST_F(RenderTool, AVideoCutShortByAFullDiskIsRemovedAndTheEarlierOneKept)
+{
+    for (const std::string name : {"clip.avi", "clip.mp4"}) {
+        SCOPED_TRACE(name);
+        const fs::path whole = dir / "whole" / name;
+        ASSERT_EQ(run({still, "--frames", "6", "-o", whole.string()}).status, 0);
+        const fs::path video = dir / "out" / name;
+        fs::create_directories(video.parent_path());
+        std::ofstream(video) << "an earlier video";
+        const RunResult r =
+            runLimited({still, "--frames", "6", "-o", video.string(), "--overwrite"}, {fs::file_size(whole) / 2, 0});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write video " + video.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the incomplete video was removed and " + video.string() + " was left as it was"),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{name});
+        EXPECT_EQ(bytesOf(video), "an earlier video");
+        fs::remove(video);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Numbers out of range, frames the effect cannot render, pixels that do not
+// decode: refused by name with a status, nothing but earlier frames written
+// ---------------------------------------------------------------------------
+struct RefusalCase {
+    const char* label;
+    std::vector<std::string> args;      // placeholders: see RenderToolRefusal::resolve
+    int status;
+    std::vector<std::string> said;      // each in the message (placeholders too)
+    std::vector<std::string> written;   // the files under out/ afterwards
+    rlim_t addressSpace = 0;            // a limit the run is held to (0: none)
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
+class RenderToolRefusal : public RenderTool, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        // Sizes from the header alone; the pixels behind them never decode.
+        writePngHeaderOnly(dir / "in" / "tall.png", 1, 100000);
+        writePngHeaderOnly(dir / "in" / "huge.png", 20000, 20000);
+        writePngHeaderOnly(dir / "in" / "large.png", 12000, 12000);
+        // Good headers, pixels garbled or cut short. (A PNG is garbled, not
+        // cut: OpenImageIO 2.4 leaks a message string on a cut one.)
+        cv::imwrite((dir / "in" / "garbled.png").string(), photo(0));
+        garbleMiddle(dir / "in" / "garbled.png");
+        cv::imwrite((dir / "in" / "cut.jpg").string(), photo(0));
+        cutShort(dir / "in" / "cut.jpg", 0.66);
+        writeExr(dir / "in" / "cut.exr");
+        cutShort(dir / "in" / "cut.exr", 0.66);
+        fs::create_directories(dir / "in" / "seq");
+        for (int i = 0; i < 3; ++i) {
+            cv::imwrite((dir / "in" / "seq" / ("p" + std::to_string(i) + ".png")).string(), photo(i));
+        }
+        garbleMiddle(dir / "in" / "seq" / "p1.png");
+    }
+
+    static void writeExr(const fs::path& path)
+    {
+        cv::Mat rgb;
+        cv::cvtColor(photo(0), rgb, cv::COLOR_BGR2RGB);
+        rgb.convertTo(rgb, CV_32FC3, 1.0 / 255.0);
+        auto out = OIIO::ImageOutput::create(path.string());
+        ASSERT_TRUE(out && out->open(path.string(), OIIO::ImageSpec(rgb.cols, rgb.rows, 3, OIIO::TypeDesc::FLOAT)) &&
+                    out->write_image(OIIO::TypeDesc::FLOAT, rgb.ptr()) && out->close());
+    }
+
+    // The placeholders, wherever they stand in an argument or a message.
+    std::string resolve(std::string text) const
+    {
+        const fs::path in = dir / "in";
+        const std::pair<std::string, std::string> names[] = {
+            {"STILL", still},
+            {"OUT", outputPattern()},
+            {"SEQ1", (in / "seq" / "p1.png").string()},
+            {"SEQ", (in / "seq" / "p%d.png").string()},
+            {"TALL", (in / "tall.png").string()},
+            {"HUGE", (in / "huge.png").string()},
+            {"LARGE", (in / "large.png").string()},
+            {"GARBLED_PNG", (in / "garbled.png").string()},
+            {"CUT_JPG", (in / "cut.jpg").string()},
+            {"CUT_EXR", (in / "cut.exr").string()},
+        };
+        for (const auto& [placeholder, path] : names) {
+            for (std::size_t at = text.find(placeholder); at != std::string::npos;
+                 at = text.find(placeholder, at + path.size())) {
+                text.replace(at, placeholder.size(), path);
+            }
+        }
+        return text;
+    }
+};
+
+TEST_P(RenderToolRefusal, EndsWithItsStatusAndNamesTheCulprit)
+{
+    const RefusalCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (c.addressSpace != 0) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit the case sets";
+    }
+#endif
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        args.push_back(resolve(a));
+    }
+    const RunResult r = runLimited(args, {0, c.addressSpace});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string& said : c.said) {
+        EXPECT_NE(r.err.find(resolve(said)), std::string::npos) << resolve(said) << " not in: " << r.err;
+    }
+    EXPECT_EQ(filesIn(dir / "out"), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderToolRefusal,
+    ::testing::Values(
+        RefusalCase{"ThreadsBeyondAnInt", {"STILL", "-o", "OUT", "--threads", "2147483648"}, 2,
+                    {"--threads needs a whole number from 1 to 1024, not \"2147483648\""}, {}},
+        RefusalCase{"ThreadsWrappingToZero", {"STILL", "-o", "OUT", "--threads", "4294967296"}, 2, {"--threads"}, {}},
+        RefusalCase{"FramesBeyondAnyClip", {"STILL", "-o", "OUT", "--frames", "3000000000"}, 2,
+                    {"--frames needs a whole number from 1 to 2147483647"}, {}},
+        RefusalCase{"FramesBeyondTheHostsTime", {"STILL", "-o", "OUT", "--frames", "30000000"}, 2,
+                    {"--frames needs a whole number from 1 to 21474836 at 24 frames a second"}, {}},
+        RefusalCase{"FrameRateTooHigh", {"STILL", "-o", "OUT", "--fps", "1e300"}, 2,
+                    {"--fps needs a frame rate from 0.01 to 1000", "\"1e300\""}, {}},
+        RefusalCase{"FrameRateTooLow", {"STILL", "-o", "OUT", "--fps", "1e-300"}, 2, {"--fps", "\"1e-300\""}, {}},
+        RefusalCase{"FrameRateNotANumber", {"STILL", "-o", "OUT", "--fps", "nan"}, 2, {"--fps", "\"nan\""}, {}},
+        RefusalCase{"RangeBeyondAnyClip", {"STILL", "-o", "OUT", "--range", "0-99999999999"}, 2,
+                    {"--range", "\"99999999999\""}, {}},
+        RefusalCase{"NegativeStart", {"STILL", "-o", "OUT", "--start", "-1"}, 2, {"--start", "\"-1\""}, {}},
+        RefusalCase{"FractionalEnd", {"STILL", "-o", "OUT", "--end", "2.5"}, 2, {"--end", "\"2.5\""}, {}},
+        RefusalCase{"SliderBeyondAnyNumber", {"STILL", "-o", "OUT", "--set", "Width=1e400"}, 2,
+                    {"\"1e400\" is too large a number for Curve Style/Width"}, {}},
+        RefusalCase{"AngleBeyondTheHostsFixedPoint", {"STILL", "-o", "OUT", "--set", "Lighting Angle=40000"}, 2,
+                    {"Main Contour/Lighting Angle takes an angle from -32767 to 32767 degrees"}, {}},
+        RefusalCase{"TallerThanTheEffectRenders", {"TALL", "-o", "OUT"}, 2,
+                    {"image TALL is 1 x 100000: the effect renders frames of at most", "pixels a side"}, {}},
+        RefusalCase{"LargerThanTheMachinesOpenGL", {"HUGE", "-o", "OUT"}, 2,
+                    {"image HUGE is 20000 x 20000: the effect renders frames of at most", "OpenGL"}, {}},
+        RefusalCase{"FramesBeyondTheMemoryThereIs", {"LARGE", "-o", "OUT"}, 2,
+                    {"image LARGE is 12000 x 12000 at 8 bits a channel: rendering it needs about",
+                     "of memory even on one thread"},
+                    {}, rlim_t(8) << 30},
+        RefusalCase{"DamagedPngPixels", {"GARBLED_PNG", "-o", "OUT"}, 2, {"image GARBLED_PNG is unreadable"}, {}},
+        RefusalCase{"TruncatedJpeg", {"CUT_JPG", "-o", "OUT"}, 2,
+                    {"image CUT_JPG is unreadable", "Premature end of JPEG file"}, {}},
+        RefusalCase{"DamagedExrPixels", {"CUT_EXR", "-o", "OUT"}, 2, {"image CUT_EXR is unreadable"}, {}},
+        // Found during the run: the frames before it stay.
+        RefusalCase{"DamagedFrameDuringTheRun", {"SEQ", "-o", "OUT", "--threads", "1"}, 1,
+                    {"frame 1 failed: image SEQ1 is unreadable", "1 of 3 frames written"}, {"f_000.png"}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "support/DamagedFiles.h"
 #include "support/ReferenceImages.h"
 
 namespace fs = std::filesystem;
@@ -264,6 +265,49 @@ TEST_F(RenderToolOnWindows, FormatsThisBuildCannotHandleAreRefusedByNameWithNoth
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("this Windows build reads and writes PNG images only"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(outDir())) << r.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Numbers out of range, frames the effect cannot render, pixels that do not
+// decode: the shared checks, with this build's codecs and WGL
+// ---------------------------------------------------------------------------
+TEST_F(RenderToolOnWindows, NumbersAndInputsItCannotRenderAreRefusedByNameWithTheirStatus)
+{
+    fs::create_directories(dir / "cut");
+    for (const char* name : {"in8_0.png", "in8_1.png", "in8_2.png"}) {
+        fs::copy_file(kReferences / name, dir / "cut" / name);
+    }
+    cutShort(dir / "cut" / "in8_1.png", 0.5);
+    writePngHeaderOnly(dir / "in" / "tall.png", 1, 100000);
+    const std::string damaged = (dir / "cut" / "in8_1.png").u8string();
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        DWORD status;
+        std::vector<std::string> said;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {"threads wrapping to zero", {in("in8_%d.png"), "-o", outputPattern(), "--threads", "4294967296"}, 2,
+         {"--threads needs a whole number from 1 to 1024"}, {}},
+        {"frame rate beyond any", {in("in8_%d.png"), "-o", outputPattern(), "--fps", "1e300"}, 2, {"--fps"}, {}},
+        {"taller than the effect renders", {in("tall.png"), "-o", outputPattern()}, 2,
+         {"image " + in("tall.png") + " is 1 x 100000: the effect renders frames of at most"}, {}},
+        {"damaged pixels before the run", {damaged, "-o", outputPattern()}, 2, {"image " + damaged + " is unreadable"}, {}},
+        {"damaged pixels during the run", {(dir / "cut" / "in8_%d.png").u8string(), "-o", outputPattern(), "--threads", "1"},
+         1, {"frame 1 failed: image " + damaged + " is unreadable"}, {"f_0.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        removeSoon(outDir());
+        const RunResult r = run(c.args);
+        ASSERT_FALSE(r.hung) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& said : c.said) {
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << " not in: " << r.err;
+        }
+        EXPECT_EQ(filesIn(outDir()), c.written);
     }
 }
 

@@ -1,31 +1,17 @@
 // The effect's banner and About script written to files.
 #include "EffectInterface.h"
 
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
+#include "FileInPlace.h"
 #include "HostDrawbot.h"
 #include "HostScripts.h"
 #include "MediaFiles.h"
 #include "Paths.h"
 
-namespace fs = std::filesystem;
-
 namespace vorlith {
 namespace cli {
 namespace {
-
-// Moves the written temporary into place, or removes it and reports why.
-void moveIntoPlace(const std::string& temporary, const std::string& target)
-{
-    std::error_code ec;
-    fs::rename(pathOf(temporary), pathOf(target), ec);
-    if (ec) {
-        fs::remove(pathOf(temporary), ec);
-        throw std::runtime_error("cannot move the written file into place as " + target + ": " + ec.message());
-    }
-}
 
 // The row the effect draws itself: a row without a value, with a size.
 const host::EffectParam* customDrawnRow(const host::EffectHost& effect)
@@ -68,15 +54,8 @@ void writeBanner(host::EffectHost& effect, const std::string& path)
         throw std::runtime_error("cannot write a picture named " + path + ": " + formatsThisBuildHandles());
     }
     // The canvas holds straight alpha, as PNG does: written unchanged.
-    const std::string temporary = temporaryNameFor(path);
-    try {
-        writeImageFile(path, temporary, width, height, 8, canvas.rgba().data(), true);
-    } catch (const std::exception&) {
-        std::error_code ec;
-        fs::remove(pathOf(temporary), ec);
-        throw;
-    }
-    moveIntoPlace(temporary, path);
+    const std::vector<unsigned char> encoded = encodeImage(path, width, height, 8, canvas.rgba().data(), true);
+    writeFileInPlace(path, encoded.data(), encoded.size());
 }
 
 void writeAbout(host::EffectHost& effect, const std::string& path)
@@ -90,18 +69,7 @@ void writeAbout(host::EffectHost& effect, const std::string& path)
     if (scripts.size() <= before) {
         throw std::runtime_error("the effect handed the host no About script");
     }
-    const std::string temporary = temporaryNameFor(path);
-    {
-        std::ofstream file(pathOf(temporary), std::ios::binary);
-        file << scripts.back();
-        file.close();
-        if (!file) {
-            std::error_code ec;
-            fs::remove(pathOf(temporary), ec);
-            throw std::runtime_error("cannot write " + path);
-        }
-    }
-    moveIntoPlace(temporary, path);
+    writeFileInPlace(path, scripts.back().data(), scripts.back().size());
 }
 
 }  // namespace cli

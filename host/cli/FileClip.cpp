@@ -137,6 +137,14 @@ std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional
     return clip;
 }
 
+namespace {
+
+// What went wrong decoding on this thread: a render's checkouts run on the
+// thread that renders it.
+thread_local std::string t_decodeFailure;
+
+}  // namespace
+
 void FileClip::fillFrame(A_long index, host::HostWorld& world) const
 {
     if (index < 0 || index >= frameCount_) {
@@ -146,18 +154,28 @@ void FileClip::fillFrame(A_long index, host::HostWorld& world) const
     try {
         host::fillWorldFromFrame(*frame(index), world);
     } catch (const std::exception& e) {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
-        if (firstError_.empty()) {
-            firstError_ = e.what();
+        if (t_decodeFailure.empty()) {
+            t_decodeFailure = e.what();
         }
         throw;
     }
 }
 
-std::string FileClip::firstError() const
+std::string FileClip::takeDecodeFailure()
 {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    return firstError_;
+    std::string failure;
+    failure.swap(t_decodeFailure);
+    return failure;
+}
+
+void FileClip::decodeFirstFrame() const
+{
+    frame(0);
+}
+
+long FileClip::decodedFramesKept() const
+{
+    return still_ ? 1 : long(std::min<std::size_t>(cacheCapacity_, std::size_t(frameCount_)));
 }
 
 std::shared_ptr<const host::ClipFrame> FileClip::frame(A_long index) const

@@ -1,7 +1,7 @@
 // The input layer's frames read from files: a video, a folder or a numbered
-// pattern of images, or one still image held for a number of frames. Opening checks every file's header, so a
-// missing, unreadable or differently sized file is reported before a frame
-// is rendered.
+// pattern of images, or one still image held for a number of frames. Opening
+// checks every file's header, so a missing, unreadable or differently sized
+// file is reported before a frame is rendered.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +32,19 @@ public:
     A_long height() const override { return height_; }
 
     // Thread-safe. Throws std::runtime_error naming the file and frame when
-    // the frame cannot be decoded; the first such message is also kept for
-    // firstError(), since the host reports a failed checkout only as a code.
+    // the frame cannot be decoded; the message is also kept for the calling
+    // thread's takeDecodeFailure(), since the host reports a failed checkout
+    // to the effect, and the effect to us, only as a code.
     void fillFrame(A_long index, host::HostWorld& world) const override;
-    std::string firstError() const;
+    // The first decoding failure on this thread since the last call, or "".
+    static std::string takeDecodeFailure();
+
+    // Decodes the clip's first frame (and keeps it), so that pixels that do
+    // not decode are found before rendering. Throws UnreadableImage or
+    // std::runtime_error naming the file.
+    void decodeFirstFrame() const;
+    // The most decoded frames the clip keeps at once.
+    long decodedFramesKept() const;
 
     bool isVideo() const { return video_ != nullptr; }
     // The video's own frame rate; 0 for images.
@@ -71,7 +80,6 @@ private:
     mutable std::map<A_long, std::shared_ptr<const host::ClipFrame>> cache_;
     mutable std::list<A_long> cacheOrder_;  // most recent first
     std::size_t cacheCapacity_ = 8;
-    mutable std::string firstError_;
 };
 
 // True for the file name extensions read as video.

@@ -12,6 +12,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "FileInPlace.h"
 #include "FramePattern.h"
 #include "MediaFiles.h"
 #include "Paths.h"
@@ -54,14 +55,10 @@ const OutputFormat* formatOf(const std::string& path)
     return nullptr;
 }
 
-void renameIntoPlace(const std::string& from, const std::string& to)
+bool existsQuietly(const std::string& path)
 {
     std::error_code ec;
-    fs::rename(pathOf(from), pathOf(to), ec);
-    if (ec) {
-        fs::remove(pathOf(from), ec);
-        throw std::runtime_error("cannot move the written frame into place as " + to + ": " + ec.message());
-    }
+    return fs::exists(pathOf(path), ec);
 }
 
 const std::uint8_t* rowOf(const host::HostWorld& frame, int y)
@@ -77,16 +74,9 @@ public:
     void write(const host::HostWorld& frame) override
     {
         const std::string& target = plan_.targets.at(std::size_t(written_));
-        const std::string temporary = temporaryNameFor(target);
-        std::vector<unsigned char> rgba = toRgba(frame);
-        try {
-            writeImageFile(target, temporary, frame.width(), frame.height(), plan_.depth, rgba.data(), false);
-        } catch (const std::exception&) {
-            std::error_code ec;
-            fs::remove(pathOf(temporary), ec);
-            throw;
-        }
-        renameIntoPlace(temporary, target);
+        const std::vector<unsigned char> encoded =
+            encodeImage(target, frame.width(), frame.height(), plan_.depth, toRgba(frame).data(), false);
+        writeFileInPlace(target, encoded.data(), encoded.size());
         ++written_;
     }
 
@@ -138,6 +128,7 @@ public:
         : target_(plan.targets.front()),
           temporary_(temporaryNameFor(target_)),
           size_(width, height),
+          existedBefore_(existsQuietly(target_)),
           encoder_(openVideoEncoder(target_, temporary_, formatOf(target_)->fourcc, fps, width, height))
     {
     }
@@ -146,8 +137,7 @@ public:
     {
         if (!finished_) {
             encoder_->close();
-            std::error_code ec;
-            fs::remove(pathOf(temporary_), ec);
+            removeFileQuietly(temporary_);
         }
     }
 
@@ -175,22 +165,43 @@ public:
         finished_ = true;
         encoder_->close();
         if (written_ == 0) {
-            std::error_code ec;
-            fs::remove(pathOf(temporary_), ec);
+            removeFileQuietly(temporary_);
             return;
         }
-        renameIntoPlace(temporary_, target_);
+        // The encoder reports no failed write, so the finished file is
+        // read back: a video cut short by a full disk holds fewer frames
+        // (or none it can give: an MP4 without its index). A failed one is
+        // removed, as it would only take up the room a new attempt needs.
+        try {
+            std::error_code ec;
+            const std::uintmax_t bytes = fs::file_size(pathOf(temporary_), ec);
+            const long decodable = ec || bytes == 0 ? 0 : countVideoFrames(temporary_);
+            if (decodable != written_) {
+                throw std::runtime_error("cannot write video " + target_ + ": the finished file reads back with " +
+                                         std::to_string(decodable) + " of its " + std::to_string(written_) +
+                                         " frames (is the disk full?)");
+            }
+            syncFileToDisk(temporary_, "video " + target_);
+        } catch (const std::exception& e) {
+            removeFileQuietly(temporary_);
+            throw std::runtime_error(std::string(e.what()) + "; the incomplete video was removed and " + target_ +
+                                     (existedBefore_ ? " was left as it was" : " was not made"));
+        }
+        moveIntoPlace(temporary_, target_);
+        inPlace_ = true;
     }
 
-    long framesWritten() const override { return finished_ ? written_ : 0; }
+    long framesWritten() const override { return inPlace_ ? written_ : 0; }
 
 private:
     std::string target_;
     std::string temporary_;
     cv::Size size_;
+    bool existedBefore_;
     std::unique_ptr<VideoEncoder> encoder_;
     long written_ = 0;
     bool finished_ = false;
+    bool inPlace_ = false;
 };
 
 }  // namespace

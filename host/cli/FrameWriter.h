@@ -1,9 +1,10 @@
 // Where rendered frames go: a numbered image sequence (8- or 16-bit PNG,
 // TIFF, float EXR) or a video file (8-bit), as far as this build's codecs
-// write them (MediaFiles.h). Nothing is lost on the way: every image is written under a
-// temporary name in the output folder and renamed into place, a video is
-// renamed into place when it is closed, and the names are checked against
-// existing files before the first frame is rendered.
+// write them (MediaFiles.h). Nothing is lost on the way: every image is
+// encoded in memory and put in place whole (FileInPlace.h), a video is read
+// back when it is closed and renamed into place only when it holds every
+// frame, and the names are checked against existing files before the first
+// frame is rendered.
 #pragma once
 
 #include <memory>
@@ -38,9 +39,12 @@ class FrameWriter {
 public:
     virtual ~FrameWriter() = default;
     // Frames arrive in order, one for each target. Throws std::runtime_error
-    // naming the file when it cannot be written.
+    // naming the file and the system's reason when it cannot be written; the
+    // file's name then holds what it held before.
     virtual void write(const host::HostWorld& frame) = 0;
     // Puts what was written in place (a video, also when it ends early).
+    // Throws std::runtime_error naming the video when it does not read back
+    // whole; it is then removed.
     virtual void finish() = 0;
     // How many frames are in place.
     virtual long framesWritten() const = 0;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -33,18 +35,38 @@ struct ImageSize {
 // file when it cannot be read or holds no pixels.
 ImageSize readImageSize(const std::string& path);
 
+// An image whose header reads but whose pixels do not decode (cut short,
+// damaged): its message names the file and says why.
+class UnreadableImage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One image as ARGB floats 0..1 with the colour premultiplied by alpha (as
 // the hosts keep their layers); grey is spread over the colour channels and
-// a missing alpha is 1. Throws std::runtime_error naming the file.
+// a missing alpha is 1. Throws UnreadableImage when the pixels do not
+// decode, std::runtime_error naming the file when it cannot be opened.
 host::ClipFrame readImageFrame(const std::string& path);
 
-// Writes width x height packed RGBA pixels of depth bits a channel (8 and
-// 16: unsigned, 32: float) into file, in the format target's name asks for
-// (file is target's temporary twin). straightAlpha: the colour is not
+// A codec's message of several lines as one, its lines joined by "; ".
+inline std::string oneLine(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, "; ");
+    }
+    return text;
+}
+
+// Encodes width x height packed RGBA pixels of depth bits a channel (8 and
+// 16: unsigned, 32: float) in memory, in the format target's name asks for;
+// the caller writes the bytes. straightAlpha: the colour is not
 // premultiplied; otherwise formats that keep straight colour (PNG) get it
 // divided by alpha. Throws std::runtime_error saying why, naming target.
-void writeImageFile(const std::string& target, const std::string& file, int width, int height, int depth,
-                    const void* rgba, bool straightAlpha);
+std::vector<unsigned char> encodeImage(const std::string& target, int width, int height, int depth,
+                                       const void* rgba, bool straightAlpha);
 
 // Sequential decoding of one video; calls must be serialised.
 class VideoDecoder {
@@ -60,6 +82,11 @@ public:
 
 // Throws std::runtime_error naming the file when it cannot be decoded.
 std::unique_ptr<VideoDecoder> openVideoDecoder(const std::string& path);
+
+// The frames a video file gives when decoded from start to end, counted by
+// decoding them (not from the container's word). Throws std::runtime_error
+// in a build without videos.
+long countVideoFrames(const std::string& path);
 
 // Encoding of one video, 8-bit BGR frames of one size.
 class VideoEncoder {

@@ -138,10 +138,10 @@ host::ClipFrame readImageFrame(const std::string& path)
     try {
         image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception& e) {
-        throw std::runtime_error("cannot read image " + path + ": " + e.what());
+        throw UnreadableImage("image " + path + " is unreadable: " + oneLine(e.what()));
     }
     if (image.empty() || (image.depth() != CV_8U && image.depth() != CV_16U)) {
-        throw std::runtime_error("cannot read image " + path + ": the PNG cannot be decoded");
+        throw UnreadableImage("image " + path + " is unreadable: its PNG pixels cannot be decoded");
     }
     // Grey, grey + alpha, BGR or BGRA, always as BGRA.
     cv::Mat bgra;
@@ -187,8 +187,8 @@ host::ClipFrame readImageFrame(const std::string& path)
     return frame;
 }
 
-void writeImageFile(const std::string& target, const std::string& file, int width, int height, int depth,
-                    const void* rgba, bool straightAlpha)
+std::vector<unsigned char> encodeImage(const std::string& target, int width, int height, int depth,
+                                       const void* rgba, bool straightAlpha)
 {
     if (!writesImagesLike(target, depth)) {
         throw std::runtime_error("cannot write " + target + ": " + formatsThisBuildHandles());
@@ -207,21 +207,21 @@ void writeImageFile(const std::string& target, const std::string& file, int widt
     }
     std::vector<unsigned char> encoded;
     try {
-        if (!cv::imencode(".png", bgra, encoded)) {
+        if (!cv::imencode(".png", bgra, encoded) || encoded.empty()) {
             throw std::runtime_error("cannot write " + target + ": the PNG cannot be encoded");
         }
     } catch (const cv::Exception& e) {
-        throw std::runtime_error("cannot write " + target + ": " + e.what());
+        throw std::runtime_error("cannot write " + target + ": " + oneLine(e.what()));
     }
-    std::ofstream out(pathOf(file), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(encoded.data()), std::streamsize(encoded.size()));
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write " + target + ": the file cannot be written (is the disk full?)");
-    }
+    return encoded;
 }
 
 std::unique_ptr<VideoDecoder> openVideoDecoder(const std::string& path)
+{
+    throw std::runtime_error("cannot read video " + path + ": " + formatsThisBuildHandles());
+}
+
+long countVideoFrames(const std::string& path)
 {
     throw std::runtime_error("cannot read video " + path + ": " + formatsThisBuildHandles());
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <opencv2/videoio.hpp>
 
@@ -45,8 +46,10 @@ host::ClipFrame readImageFrame(const std::string& path)
     const OIIO::ImageSpec& header = in->spec();
     const int channels = header.nchannels;
     std::vector<float> pixels(std::size_t(header.width) * std::size_t(header.height) * std::size_t(channels));
-    if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data())) {
-        throw std::runtime_error("cannot read image " + path + ": " + in->geterror());
+    // A decoder may carry on past damage (a truncated JPEG comes out with
+    // grey rows) and only leave word of it: that is a failed read too.
+    if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, pixels.data()) || in->has_error()) {
+        throw UnreadableImage("image " + path + " is unreadable: " + oneLine(in->geterror()));
     }
     // Grey, grey + alpha, RGB or RGBA (alpha where the file says it is).
     const int alpha = header.alpha_channel >= 0 ? header.alpha_channel : (channels == 2 || channels >= 4 ? channels - 1 : -1);
@@ -63,8 +66,8 @@ host::ClipFrame readImageFrame(const std::string& path)
     return frame;
 }
 
-void writeImageFile(const std::string& target, const std::string& file, int width, int height, int depth,
-                    const void* rgba, bool straightAlpha)
+std::vector<unsigned char> encodeImage(const std::string& target, int width, int height, int depth,
+                                       const void* rgba, bool straightAlpha)
 {
     OIIO::ImageSpec header(width, height, 4,
                            depth == 8    ? OIIO::TypeDesc::UINT8
@@ -74,15 +77,24 @@ void writeImageFile(const std::string& target, const std::string& file, int widt
     if (straightAlpha) {
         header.attribute("oiio:UnassociatedAlpha", 1);
     }
-    // The format follows the final name; the bytes go to the temporary one.
+    // The format follows the name; the bytes stay in memory, since a codec's
+    // own file writing does not report every failed write.
     auto out = OIIO::ImageOutput::create(target);
     if (!out) {
         throw std::runtime_error("cannot write " + target + ": " + OIIO::geterror());
     }
-    const bool ok = out->open(file, header) && out->write_image(header.format, rgba) && out->close();
-    if (!ok) {
+    if (!out->supports("ioproxy")) {
+        throw std::runtime_error("cannot write " + target + ": OpenImageIO's " + out->format_name() +
+                                 " writer cannot encode into memory");
+    }
+    std::vector<unsigned char> bytes;
+    OIIO::Filesystem::IOVecOutput memory(bytes);
+    const bool ok = out->set_ioproxy(&memory) && out->open(target, header) && out->write_image(header.format, rgba) &&
+                    out->close();
+    if (!ok || bytes.empty()) {
         throw std::runtime_error("cannot write " + target + ": " + out->geterror());
     }
+    return bytes;
 }
 
 namespace {
@@ -202,6 +214,19 @@ private:
 std::unique_ptr<VideoDecoder> openVideoDecoder(const std::string& path)
 {
     return std::make_unique<VideoCaptureDecoder>(path);
+}
+
+long countVideoFrames(const std::string& path)
+{
+    cv::VideoCapture capture;
+    if (!capture.open(path) || !capture.isOpened()) {
+        return 0;
+    }
+    long count = 0;
+    while (capture.grab()) {
+        ++count;
+    }
+    return count;
 }
 
 std::unique_ptr<VideoEncoder> openVideoEncoder(const std::string& target, const std::string& file, const char* fourcc,

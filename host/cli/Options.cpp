@@ -1,8 +1,11 @@
 // Command-line parsing for vorlith-render.
 #include "Options.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -13,27 +16,40 @@ namespace vorlith {
 namespace cli {
 namespace {
 
-long parseWholeNumber(const std::string& option, const std::string& text, long minValue)
+// A whole number of decimal digits within minValue..maxValue; anything else
+// (a sign, a fraction, a number too large for any type) is refused by the
+// option's name with the range it takes.
+long parseWholeNumber(const std::string& option, const std::string& text, long minValue, long maxValue)
 {
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE) {
-        throw UsageError(option + " needs a whole number, not \"" + text + "\"");
+    const std::string range = "a whole number from " + std::to_string(minValue) + " to " + std::to_string(maxValue);
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (!digits) {
+        throw UsageError(option + " needs " + range + ", not \"" + text + "\"");
+    }
+    long value = 0;
+    for (char c : text) {
+        if (value > (maxValue - (c - '0')) / 10) {
+            throw UsageError(option + " needs " + range + ", not \"" + text + "\"");
+        }
+        value = value * 10 + (c - '0');
     }
     if (value < minValue) {
-        throw UsageError(option + " needs a number of at least " + std::to_string(minValue) + ", not \"" + text +
-                         "\"");
+        throw UsageError(option + " needs " + range + ", not \"" + text + "\"");
     }
     return value;
 }
 
-double parsePositiveNumber(const std::string& option, const std::string& text)
+double parseFrameRate(const std::string& text)
 {
     char* end = nullptr;
+    errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0.0) {
-        throw UsageError(option + " needs a number above 0, not \"" + text + "\"");
+    const bool number = !text.empty() && *end == '\0' && std::isfinite(value) && errno != ERANGE;
+    if (!number || value < kMinFrameRate || value > kMaxFrameRate) {
+        throw UsageError("--fps needs a frame rate from " + formatRate(kMinFrameRate) + " to " +
+                         formatRate(kMaxFrameRate) + " frames a second, not \"" + text + "\"");
     }
     return value;
 }
@@ -45,8 +61,8 @@ void parseRange(const std::string& text, Options& options)
     if (dash == std::string::npos) {
         throw UsageError("--range needs FIRST-LAST (for example 0-47), not \"" + text + "\"");
     }
-    options.start = parseWholeNumber("--range", text.substr(0, dash), 0);
-    options.end = parseWholeNumber("--range", text.substr(dash + 1), 0);
+    options.start = parseWholeNumber("--range", text.substr(0, dash), 0, kMaxFrameNumber);
+    options.end = parseWholeNumber("--range", text.substr(dash + 1), 0, kMaxFrameNumber);
 }
 
 std::string nonEmpty(const std::string& option, const std::string& path)
@@ -58,6 +74,31 @@ std::string nonEmpty(const std::string& option, const std::string& path)
 }
 
 }  // namespace
+
+TimeBase timeBaseFor(double fps)
+{
+    const double whole = std::round(fps);
+    const double ntsc = std::round(fps * 1.001);
+    if (std::fabs(fps - whole) < 1e-6) {
+        return {static_cast<unsigned long>(whole * 100.0), 100};
+    }
+    if (std::fabs(fps - ntsc * 1000.0 / 1001.0) < 1e-3) {
+        return {static_cast<unsigned long>(ntsc * 1000.0), 1001};
+    }
+    return {static_cast<unsigned long>(std::lround(fps * 1000.0)), 1000};
+}
+
+long maxClipFrames(double fps)
+{
+    return long(INT32_MAX / timeBaseFor(fps).frameDuration);
+}
+
+std::string formatRate(double fps)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", fps);
+    return text;
+}
 
 Options parseOptions(int argc, const char* const* argv)
 {
@@ -84,11 +125,12 @@ Options parseOptions(int argc, const char* const* argv)
              }
              options.depth = std::atoi(v.c_str());
          }},
-        {"--threads", [&](const std::string& v) { options.threads = int(parseWholeNumber("--threads", v, 1)); }},
-        {"--fps", [&](const std::string& v) { options.fps = parsePositiveNumber("--fps", v); }},
-        {"--frames", [&](const std::string& v) { options.frames = parseWholeNumber("--frames", v, 1); }},
-        {"--start", [&](const std::string& v) { options.start = parseWholeNumber("--start", v, 0); }},
-        {"--end", [&](const std::string& v) { options.end = parseWholeNumber("--end", v, 0); }},
+        {"--threads",
+         [&](const std::string& v) { options.threads = int(parseWholeNumber("--threads", v, 1, kMaxThreads)); }},
+        {"--fps", [&](const std::string& v) { options.fps = parseFrameRate(v); }},
+        {"--frames", [&](const std::string& v) { options.frames = parseWholeNumber("--frames", v, 1, kMaxFrameNumber); }},
+        {"--start", [&](const std::string& v) { options.start = parseWholeNumber("--start", v, 0, kMaxFrameNumber); }},
+        {"--end", [&](const std::string& v) { options.end = parseWholeNumber("--end", v, 0, kMaxFrameNumber); }},
         {"--range", [&](const std::string& v) { parseRange(v, options); }},
         {"--preset",
          [&](const std::string& v) {
@@ -179,6 +221,13 @@ Options parseOptions(int argc, const char* const* argv)
     if (options.output.empty()) {
         throw UsageError("no output given: -o OUTPUT (for example out/frame_%04d.png or out.mp4)");
     }
+    // The host counts time in 32-bit units of the frame rate's time base.
+    const long framesHeld = maxClipFrames(options.fps.value_or(kDefaultFrameRate));
+    if (options.frames && *options.frames > framesHeld) {
+        throw UsageError("--frames needs a whole number from 1 to " + std::to_string(framesHeld) + " at " +
+                         formatRate(options.fps.value_or(kDefaultFrameRate)) +
+                         " frames a second (the host counts time in 32 bits), not " + std::to_string(*options.frames));
+    }
     if (options.start && options.end && *options.start > *options.end) {
         throw UsageError("the first frame " + std::to_string(*options.start) + " comes after the last frame " +
                          std::to_string(*options.end));
@@ -221,12 +270,13 @@ Options:
   --host ae|premiere    the host to act as (default ae: After Effects)
   --depth 8|16|32       bits a channel to render in (default 32 for .exr,
                         else 8); PNG holds 8 or 16, videos 8
-  --threads N           frames rendered at once (default: half the cores)
+  --threads N           frames rendered at once, 1 to 1024 (default: half
+                        the cores, fewer where memory is short)
   --range A-B           render frames A to B (from 0, inclusive)
   --start A, --end B    the same, one end at a time
   --frames N            hold a single image for N frames (default 1)
-  --fps F               frame rate of images and stills (default 24); videos
-                        use their own
+  --fps F               frame rate of images and stills, 0.01 to 1000
+                        (default 24); videos use their own
   --plugin PATH         the plug-in module (default: $VORLITH_PLUGIN, else
                         ../effect/MODULE beside this program)
   --overwrite           replace existing output files, the --banner and

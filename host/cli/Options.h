@@ -26,6 +26,27 @@ constexpr const char* kModuleFileName = "Vorlith.aex";
 constexpr const char* kModuleFileName = "Vorlith.so";
 #endif
 
+// The ranges of the numbers on the command line.
+constexpr long kMaxThreads = 1024;            // --threads
+constexpr long kMaxFrameNumber = 2147483647;  // frame numbers and --frames: the host's 32-bit frame index
+constexpr double kMinFrameRate = 0.01;        // --fps
+constexpr double kMaxFrameRate = 1000.0;
+constexpr double kDefaultFrameRate = 24.0;
+
+// A frame rate as the host's time base: whole rates in hundredths of a frame
+// (2400 / 100), the NTSC rates as 30000 / 1001, others in thousandths.
+struct TimeBase {
+    unsigned long timeScale;  // time units per second
+    long frameDuration;       // time units per frame
+};
+TimeBase timeBaseFor(double fps);
+
+// The most frames a clip at fps may have: the host counts time in 32 bits.
+long maxClipFrames(double fps);
+
+// A frame rate for messages: "24", "29.97".
+std::string formatRate(double fps);
+
 struct Options {
     bool help = false;
     bool listParams = false;  // --params

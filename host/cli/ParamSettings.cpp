@@ -98,8 +98,16 @@ double parseNumber(const host::EffectParam& p, const std::string& text)
     }
     char* end = nullptr;
     const double value = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !std::isfinite(value)) {
+    if (s.empty() || *end != '\0' || std::isnan(value)) {
         throw SettingError("\"" + text + "\" is not a number, and " + qualifiedName(p) + " takes a number");
+    }
+    if (std::isinf(value)) {
+        throw SettingError("\"" + text + "\" is too large a number for " + qualifiedName(p));
+    }
+    // The host keeps angles in 16.16 fixed point: whole turns up to 32767
+    // degrees either way.
+    if (p.type == PF_Param_ANGLE && std::fabs(value) >= 32768.0) {
+        throw SettingError(qualifiedName(p) + " takes an angle from -32767 to 32767 degrees, not \"" + text + "\"");
     }
     return value;
 }
@@ -107,6 +115,11 @@ double parseNumber(const host::EffectParam& p, const std::string& text)
 std::string number(double v, int decimals = 3)
 {
     char text[64];
+    // Numbers far beyond any range read best in exponent form.
+    if (std::fabs(v) >= 1e9) {
+        std::snprintf(text, sizeof text, "%g", v);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
     std::string s = text;
     if (s.find('.') != std::string::npos) {

@@ -37,6 +37,7 @@ struct RenderedFrame {
     std::unique_ptr<host::HostWorld> world;
     PF_Err err = PF_Err_NONE;
     std::string failure;  // an exception's message, when the host itself failed
+    std::string unreadableInput;  // an input frame the render needed did not decode
 };
 
 }  // namespace
@@ -130,6 +131,7 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
                 frame = nextToTake++;
             }
             RenderedFrame result;
+            FileClip::takeDecodeFailure();  // nothing of an earlier frame
             try {
                 result.world = std::make_unique<host::HostWorld>(job.clip->width(), job.clip->height(), format);
                 host::FrameReport report;
@@ -143,6 +145,9 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
                 result.err = PF_Err_OUT_OF_MEMORY;
                 result.failure = e.what();
             }
+            // An input frame that did not decode is the cause, whatever code
+            // the effect made of it.
+            result.unreadableInput = FileClip::takeDecodeFailure();
             std::lock_guard<std::mutex> lock(mutex);
             done.emplace(frame, std::move(result));
             changed.notify_all();
@@ -187,13 +192,13 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
             frame = std::move(it->second);
             done.erase(it);
         }
+        if (!frame.unreadableInput.empty()) {
+            outcome.error = "frame " + std::to_string(nextToWrite) + " failed: " + frame.unreadableInput;
+            break;
+        }
         if (frame.err != PF_Err_NONE) {
-            std::string why = frame.failure;
-            if (why.empty()) {
-                why = job.clip->firstError();
-            }
             outcome.error = "frame " + std::to_string(nextToWrite) + " failed: " + describeHostError(frame.err) +
-                            (why.empty() ? "" : ": " + why);
+                            (frame.failure.empty() ? "" : ": " + frame.failure);
             break;
         }
         try {

@@ -27,6 +27,7 @@
 #include "FileClip.h"
 #include "FrameWriter.h"
 #include "HostInstance.h"
+#include "MachineLimits.h"
 #include "Options.h"
 #include "ParamSettings.h"
 #include "Paths.h"
@@ -95,30 +96,14 @@ std::string pluginPath(const cli::Options& options)
     return cli::textOf((self.parent_path() / ".." / "effect" / cli::kModuleFileName).lexically_normal());
 }
 
-// A frame rate as the host's time scale and frame duration: whole rates in
-// hundredths of a frame (as 2400 / 100), the NTSC rates as 30000 / 1001.
-void timeBaseFor(double fps, host::EffectHostOptions& options)
-{
-    const double whole = std::round(fps);
-    const double ntsc = std::round(fps * 1.001);
-    if (std::fabs(fps - whole) < 1e-6) {
-        options.timeScale = A_u_long(whole * 100.0);
-        options.frameDuration = 100;
-    } else if (std::fabs(fps - ntsc * 1000.0 / 1001.0) < 1e-3) {
-        options.timeScale = A_u_long(ntsc * 1000.0);
-        options.frameDuration = 1001;
-    } else {
-        options.timeScale = A_u_long(std::lround(fps * 1000.0));
-        options.frameDuration = 1000;
-    }
-}
-
 host::EffectHostOptions hostOptions(const cli::Options& options, double fps)
 {
     host::EffectHostOptions hostOptions;
     hostOptions.app = options.host == cli::HostChoice::PremierePro ? host::HostApp::PremierePro
                                                                     : host::HostApp::AfterEffects;
-    timeBaseFor(fps, hostOptions);
+    const cli::TimeBase base = cli::timeBaseFor(fps);
+    hostOptions.timeScale = A_u_long(base.timeScale);
+    hostOptions.frameDuration = A_long(base.frameDuration);
     return hostOptions;
 }
 
@@ -296,12 +281,43 @@ int render(const cli::Options& options)
     }
     checkTargets(plan, *clip, options.overwrite);
 
-    double fps = options.fps.value_or(24.0);
+    double fps = options.fps.value_or(cli::kDefaultFrameRate);
     if (clip->isVideo()) {
         if (options.fps) {
             std::fprintf(stderr, "note: --fps is for images; %s keeps its own frame rate\n", options.input.c_str());
         }
-        fps = clip->frameRate() > 0.0 && std::isfinite(clip->frameRate()) ? clip->frameRate() : fps;
+        const double own = clip->frameRate();
+        if (std::isfinite(own) && own >= cli::kMinFrameRate && own <= cli::kMaxFrameRate) {
+            fps = own;
+        } else {
+            std::fprintf(stderr, "note: %s gives no usable frame rate (%g); rendering at %s frames a second\n",
+                         options.input.c_str(), own, cli::formatRate(fps).c_str());
+        }
+    }
+    if (count > cli::maxClipFrames(fps)) {
+        throw BadInput(clip->description() + " has " + std::to_string(count) + " frames; at " + cli::formatRate(fps) +
+                       " frames a second the host's 32-bit time holds at most " +
+                       std::to_string(cli::maxClipFrames(fps)));
+    }
+
+    // What the effect cannot render here is refused before the first frame:
+    // a frame too large for the engine or this machine's OpenGL, frames in
+    // flight that do not fit in memory, pixels that do not decode.
+    const std::string frameFile = (clip->isVideo() ? "video " : "image ") + clip->files().front();
+    int threads = options.threads != 0 ? options.threads
+                                       : int(std::max(1u, std::thread::hardware_concurrency() / 2));
+    threads = int(std::min<long>(threads, last - first + 1));
+    try {
+        cli::checkFrameSize(frameFile, clip->width(), clip->height(), cli::queryGraphicsLimit());
+        std::string note;
+        threads = cli::threadsThatFit(frameFile, clip->width(), clip->height(), depth, threads, options.threads != 0,
+                                      clip->decodedFramesKept(), cli::queryMemoryLimit(), &note);
+        if (!note.empty()) {
+            std::fprintf(stderr, "%s\n", note.c_str());
+        }
+        clip->decodeFirstFrame();
+    } catch (const std::exception& e) {
+        throw BadInput(e.what());
     }
 
     LoadedEffect loaded(pluginPath(options), hostOptions(options, fps));
@@ -313,9 +329,7 @@ int render(const cli::Options& options)
     job.first = first;
     job.last = last;
     job.depth = depth;
-    job.threads = options.threads != 0 ? options.threads
-                                       : int(std::max(1u, std::thread::hardware_concurrency() / 2));
-    job.threads = int(std::min<long>(job.threads, last - first + 1));
+    job.threads = threads;
     std::unique_ptr<cli::FrameWriter> writer = cli::makeFrameWriter(plan, clip->width(), clip->height(), fps);
     job.writer = writer.get();
 
