@@ -99,12 +99,32 @@ std::vector<unsigned char> encodeImage(const std::string& target, int width, int
 
 namespace {
 
+// Videos are read and written through OpenCV's FFmpeg backend only. Left to
+// choose, videoio falls back to GStreamer for a file FFmpeg refuses, and
+// GStreamer can wait for ever on a damaged one (a video cut short by a full
+// disk, say).
+bool openCapture(cv::VideoCapture& capture, const std::string& path)
+{
+    return capture.open(path, cv::CAP_FFMPEG) && capture.isOpened();
+}
+
+// The frames left from the capture's place to the end, counted by decoding
+// them (not from the container's word).
+long countByDecoding(cv::VideoCapture& capture)
+{
+    long count = 0;
+    while (capture.grab()) {
+        ++count;
+    }
+    return count;
+}
+
 // Decoding forward with seeking when a frame behind or far ahead is asked for.
 class VideoCaptureDecoder : public VideoDecoder {
 public:
     explicit VideoCaptureDecoder(const std::string& path) : path_(path)
     {
-        if (!capture_.open(path) || !capture_.isOpened()) {
+        if (!openCapture(capture_, path)) {
             throw std::runtime_error("cannot open video " + path + " (OpenCV's videoio cannot decode it)");
         }
     }
@@ -117,10 +137,7 @@ public:
         if (std::isfinite(reported) && reported >= 1.0) {
             return long(reported);
         }
-        long count = 0;
-        while (capture_.grab()) {
-            ++count;
-        }
+        const long count = countByDecoding(capture_);
         rewind();
         return count;
     }
@@ -155,7 +172,7 @@ private:
     void rewind()
     {
         capture_.release();
-        capture_.open(path_);
+        openCapture(capture_, path_);
         next_ = 0;
     }
 
@@ -196,8 +213,8 @@ public:
     VideoWriterEncoder(const std::string& target, const std::string& file, const char* fourcc, double fps, int width,
                        int height)
     {
-        if (!writer_.open(file, cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]), fps,
-                          cv::Size(width, height), true)) {
+        if (!writer_.open(file, cv::CAP_FFMPEG, cv::VideoWriter::fourcc(fourcc[0], fourcc[1], fourcc[2], fourcc[3]),
+                          fps, cv::Size(width, height), true)) {
             throw std::runtime_error("cannot write video " + target + " (OpenCV's videoio cannot encode it)");
         }
     }
@@ -219,14 +236,7 @@ std::unique_ptr<VideoDecoder> openVideoDecoder(const std::string& path)
 long countVideoFrames(const std::string& path)
 {
     cv::VideoCapture capture;
-    if (!capture.open(path) || !capture.isOpened()) {
-        return 0;
-    }
-    long count = 0;
-    while (capture.grab()) {
-        ++count;
-    }
-    return count;
+    return openCapture(capture, path) ? countByDecoding(capture) : 0;
 }
 
 std::unique_ptr<VideoEncoder> openVideoEncoder(const std::string& target, const std::string& file, const char* fourcc,
