@@ -23,24 +23,4 @@ bash scripts/setup.sh
 cmake -S . -B "$dir" -DVORLITH_WERROR=ON "${flags[@]}"
 cmake --build "$dir" -j "$(nproc)"
 
-# LeakSanitizer's exit-time check stops every thread with ptrace; now and then its
-# tracer itself crashes while Mesa's worker threads wind down, after every case
-# of the program has passed. Such a program is run once more; any other failure,
-# or the same crash twice, fails the run.
-tracer_crashes_only() {
-  awk '
-    /^[0-9]+\/[0-9]+ Test: /      { passed = 0; crashed = 0 }
-    /^\[  PASSED  \] /             { passed = 1 }
-    /LeakSanitizer has encountered a fatal error/ { crashed = 1 }
-    /^Test Failed\./               { failed++; if (passed && crashed) retry++ }
-    END { exit !(failed > 0 && failed == retry) }
-  ' "$dir/Testing/Temporary/LastTest.log"
-}
-
-if ! ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"; then
-  if [[ "$variant" == normal ]] || ! tracer_crashes_only; then
-    exit 1
-  fi
-  echo "Only LeakSanitizer's tracer crashed, after the cases had passed; running those programs again."
-  ctest --test-dir "$dir" --output-on-failure --rerun-failed
-fi
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
