@@ -1,10 +1,9 @@
 // Command-line parsing for vorlith-render.
 #include "Options.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -21,22 +20,18 @@ namespace {
 // option's name with the range it takes.
 long parseWholeNumber(const std::string& option, const std::string& text, long minValue, long maxValue)
 {
-    const std::string range = "a whole number from " + std::to_string(minValue) + " to " + std::to_string(maxValue);
-    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return c >= '0' && c <= '9';
-    });
-    if (!digits) {
-        throw UsageError(option + " needs " + range + ", not \"" + text + "\"");
-    }
     long value = 0;
+    bool inRange = !text.empty();
     for (char c : text) {
-        if (value > (maxValue - (c - '0')) / 10) {
-            throw UsageError(option + " needs " + range + ", not \"" + text + "\"");
+        if (c < '0' || c > '9' || value > (maxValue - (c - '0')) / 10) {
+            inRange = false;
+            break;
         }
         value = value * 10 + (c - '0');
     }
-    if (value < minValue) {
-        throw UsageError(option + " needs " + range + ", not \"" + text + "\"");
+    if (!inRange || value < minValue) {
+        throw UsageError(option + " needs a whole number from " + std::to_string(minValue) + " to " +
+                         std::to_string(maxValue) + ", not \"" + text + "\"");
     }
     return value;
 }
