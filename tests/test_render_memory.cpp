@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -18,6 +16,7 @@
 #include "HostInstance.h"
 #include "HostWorld.h"
 #include "support/DefaultParams.h"
+#include "support/ResidentSize.h"
 #include "support/SamplePhoto.h"
 
 using vorlith::host::EngineSession;
@@ -47,32 +46,20 @@ constexpr int kFrames = 1000;
 constexpr bool kCheckResidentSize = true;
 #endif
 
-// The resident size after a render swings by several MiB either way from one
-// render to the next (the allocator hands the large per-frame buffers back to
-// the system or keeps them, as it sees fit), so single readings are not
-// compared: the median of the 100 renders after the warm-up is compared with
-// the median of the last 100.
+// Even read after the allocator has given its free pages back, the resident
+// size moves by a few hundred KiB from one render to the next (the driver's
+// own mappings come and go), so single readings are not compared: the median
+// of the 100 renders after the warm-up is compared with the median of the
+// last 100.
 constexpr int kWindow = 100;
 
 // Allowed growth between those two medians. One input texture of this size
 // is 640 x 360 x 16 bytes, about 3.5 MiB, so keeping even one per frame is
 // far beyond it; anything lost per frame, down to about 5 KiB a render, adds
 // up to more than the margin over the 890 renders between the windows. The
-// medians of a render loop that loses nothing stay within 1 MiB of each
+// medians of a render loop that loses nothing stay within 0.5 MiB of each
 // other; the margin leaves room for that.
 constexpr long kMarginKiB = 4096;
-
-// The process's resident size in KiB, from the kernel's status file; -1
-// where there is none.
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 long median(std::vector<long> values)
 {
@@ -111,7 +98,7 @@ TEST(RenderMemory, RepeatedRendersKeepResidentSizeFlat)
             ASSERT_EQ(session.render(request), 0) << "frame " << frame;
             if (frame == 1)
                 first = bytesOf(output);
-            resident.push_back(residentKiB());
+            resident.push_back(SettledResidentKiB());
         }
         EXPECT_EQ(bytesOf(output), first) << "the last render differs from the first";
     }

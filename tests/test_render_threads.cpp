@@ -8,11 +8,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "HostWorld.h"
 #include "render.h"
 #include "support/DefaultParams.h"
+#include "support/ResidentSize.h"
 #include "support/SamplePhoto.h"
 
 using vorlith::host::EngineSession;
@@ -59,16 +58,6 @@ constexpr int kSettleThreads = 10;
 // the churn. A context left behind per thread keeps several MiB of driver
 // state and its 64 x 48 float texture; keeping them would add gigabytes.
 constexpr long kMarginKiB = 8 * 1024;
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 size_t registeredContexts()
 {
@@ -112,11 +101,11 @@ TEST_F(RenderThreadsTest, ThreadsOneAfterAnotherAllRenderWithoutGrowing)
         if (result != 0 && ++failures <= 5)
             ADD_FAILURE() << "thread " << t << " returned " << result;
         if (t == kSettleThreads)
-            settled = residentKiB();
+            settled = SettledResidentKiB();
     }
     EXPECT_EQ(failures, 0);
     EXPECT_LE(registeredContexts(), 1u) << "contexts of ended threads stay registered";
-    const long atEnd = residentKiB();
+    const long atEnd = SettledResidentKiB();
     std::cout << "resident size: " << settled << " KiB after " << kSettleThreads << " threads, " << atEnd
               << " KiB after " << kChurnThreads << "\n";
 
