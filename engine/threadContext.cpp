@@ -1,10 +1,17 @@
 #include "render.h"
 
+#include <cxxabi.h>
+
+#include <memory>
+#include <new>
 #include <vector>
 
 #include <glbinding/gl/gl.h>
 
 using namespace gl;
+
+// This module's handle for the runtime's exit lists.
+extern "C" void* __dso_handle;
 
 std::map<int, std::shared_ptr<OGLThreadContext>> t_renderContexts;
 std::recursive_mutex t_mutex;
@@ -56,13 +63,32 @@ void OGLThreadContext::ensureResourcesInitialized(uint16_t newWidth, uint16_t ne
 
 namespace {
 
-// Lives exactly as long as the calling thread: a context holds it weakly,
-// so that the context's thread having ended can be told from any thread.
-// Its end touches nothing but its own count, whatever is torn down by then.
+// The calling thread's lifetime token: a context holds it weakly, so that
+// the context's thread having ended can be told from any thread. Its end
+// touches nothing but its own count, whatever is torn down by then.
+//
+// The token lives on the heap and is handed to the runtime's thread-exit
+// list directly, rather than kept in a thread_local object: MinGW's
+// thread_local storage is freed before the thread's destructors run, so a
+// thread_local shared_ptr would be destroyed from freed memory on every
+// render thread's end in a Windows host. The thread_local here is a plain
+// pointer, which needs no destructor.
+void endThreadLifetime(void* token)
+{
+    delete static_cast<std::shared_ptr<const void>*>(token);
+}
+
 const std::shared_ptr<const void>& threadLifetime()
 {
-    thread_local const std::shared_ptr<const void> lifetime = std::make_shared<char>(0);
-    return lifetime;
+    thread_local std::shared_ptr<const void>* lifetime = nullptr;
+    if (lifetime == nullptr) {
+        auto token = std::make_unique<std::shared_ptr<const void>>(std::make_shared<char>(0));
+        // The runtime keeps this module loaded until the thread has ended.
+        if (__cxxabiv1::__cxa_thread_atexit(endThreadLifetime, token.get(), &__dso_handle) != 0)
+            throw std::bad_alloc();
+        lifetime = token.release();
+    }
+    return *lifetime;
 }
 
 }  // namespace

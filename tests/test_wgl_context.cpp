@@ -15,11 +15,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <glbinding/gl/gl.h>
 
 #include "glHelpers.h"
 #include "glPlatform.h"
+#include "render.h"
 
 using namespace AESDK_OpenGL;
 
@@ -146,6 +148,40 @@ TEST(WglContext, ContextOfAnEndedThreadReleasedElsewhereUnregistersItsClass)
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), threadClass.c_str(), &wc));
+}
+
+// Render threads that take their contexts from the registry and end, as a
+// host's do: each thread's end is seen from the thread that releases them,
+// and their contexts go with their windows' classes.
+TEST(WglContext, RegisteredContextsOfEndedThreadsAreReleased)
+{
+    OGLContextBase global;
+    AESDK_OpenGL_EnsureThreadInitialized(global, nullptr, kName);
+    constexpr int kThreads = 8;
+    std::vector<std::string> classes(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        std::thread([&, t] {
+            const std::shared_ptr<OGLThreadContext> context = GetOrCreateThreadRenderContext();
+            AESDK_OpenGL_EnsureThreadInitialized(*context, &global, kName);
+            classes[t] = classOf(context->hWnd);
+        }).join();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(t_mutex);
+        ASSERT_EQ(t_renderContexts.size(), std::size_t(kThreads));
+    }
+
+    ReleaseEndedThreadContexts();
+    {
+        std::lock_guard<std::recursive_mutex> lock(t_mutex);
+        EXPECT_TRUE(t_renderContexts.empty()) << t_renderContexts.size() << " contexts of ended threads kept";
+    }
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    for (const std::string& name : classes) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), name.c_str(), &wc)) << name;
+    }
 }
 
 TEST(WglContext, FailedAttemptReleasesItsPartsAndTheNextOneWorks)
