@@ -137,14 +137,6 @@ std::unique_ptr<FileClip> FileClip::open(const std::string& input, std::optional
     return clip;
 }
 
-namespace {
-
-// What went wrong decoding on this thread: a render's checkouts run on the
-// thread that renders it.
-thread_local std::string t_decodeFailure;
-
-}  // namespace
-
 void FileClip::fillFrame(A_long index, host::HostWorld& world) const
 {
     if (index < 0 || index >= frameCount_) {
@@ -154,17 +146,21 @@ void FileClip::fillFrame(A_long index, host::HostWorld& world) const
     try {
         host::fillWorldFromFrame(*frame(index), world);
     } catch (const std::exception& e) {
-        if (t_decodeFailure.empty()) {
-            t_decodeFailure = e.what();
-        }
+        std::lock_guard<std::mutex> lock(failuresMutex_);
+        decodeFailures_.emplace(std::this_thread::get_id(), e.what());  // keeps the first
         throw;
     }
 }
 
-std::string FileClip::takeDecodeFailure()
+std::string FileClip::takeDecodeFailure() const
 {
-    std::string failure;
-    failure.swap(t_decodeFailure);
+    std::lock_guard<std::mutex> lock(failuresMutex_);
+    const auto found = decodeFailures_.find(std::this_thread::get_id());
+    if (found == decodeFailures_.end()) {
+        return "";
+    }
+    std::string failure = std::move(found->second);
+    decodeFailures_.erase(found);
     return failure;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Clip.h"
@@ -36,8 +37,9 @@ public:
     // thread's takeDecodeFailure(), since the host reports a failed checkout
     // to the effect, and the effect to us, only as a code.
     void fillFrame(A_long index, host::HostWorld& world) const override;
-    // The first decoding failure on this thread since the last call, or "".
-    static std::string takeDecodeFailure();
+    // The first decoding failure on the calling thread since its last call,
+    // or "".
+    std::string takeDecodeFailure() const;
 
     // Decodes the clip's first frame (and keeps it), so that pixels that do
     // not decode are found before rendering. Throws UnreadableImage or
@@ -73,6 +75,12 @@ private:
     double frameRate_ = 0.0;
     std::string description_;
     std::string note_;
+
+    // The first decoding failure of each thread not yet taken. Kept here
+    // rather than in a thread_local string: MinGW frees thread_local storage
+    // before its destructors run at the thread's end.
+    mutable std::mutex failuresMutex_;
+    mutable std::map<std::thread::id, std::string> decodeFailures_;
 
     // Recently decoded frames: the ghost frames of one render are the
     // current frames of nearby ones, so each is decoded about once.

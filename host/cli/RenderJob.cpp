@@ -131,7 +131,7 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
                 frame = nextToTake++;
             }
             RenderedFrame result;
-            FileClip::takeDecodeFailure();  // nothing of an earlier frame
+            job.clip->takeDecodeFailure();  // nothing of an earlier frame
             try {
                 result.world = std::make_unique<host::HostWorld>(job.clip->width(), job.clip->height(), format);
                 host::FrameReport report;
@@ -147,7 +147,7 @@ RenderOutcome renderFrames(const RenderJob& job, ProgressLine& progress, const s
             }
             // An input frame that did not decode is the cause, whatever code
             // the effect made of it.
-            result.unreadableInput = FileClip::takeDecodeFailure();
+            result.unreadableInput = job.clip->takeDecodeFailure();
             std::lock_guard<std::mutex> lock(mutex);
             done.emplace(frame, std::move(result));
             changed.notify_all();
