@@ -23,7 +23,9 @@ cmake --build build-win -j "$jobs"
 
 # Wine, its own prefix, and a virtual X server stopped by its own process id.
 export WINEPREFIX="$PWD/build-win/wineprefix"
-export WINEDEBUG=-all
+# Silent but for the heap's checks: freed blocks are filled and a bad free
+# is reported, so memory used after it was freed shows on every run.
+export WINEDEBUG=-all,warn+heap
 export WINEDLLOVERRIDES="mscoree,mshtml="
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
