@@ -37,4 +37,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 wineboot -i >/dev/null 2>&1 || true
+# A program that crashes ends at once with Wine's report on the output,
+# rather than waiting on a crash dialog no one will close.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
 ctest --test-dir build-win --output-on-failure -j "$jobs"
